@@ -1,0 +1,153 @@
+// Built-in defaults of Settings and the default key map.
+#include "config/settings.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/heap.h"
+
+namespace rova {
+
+Settings settings;
+
+namespace {
+// The record holds its defaults from the start of the run.
+[[maybe_unused]] const bool g_settings_ready = (settings_reset(), true);
+}  // namespace
+
+const std::array<uint8_t, kColorCount> kDefaultColorTable = {
+    0x0F, 0x0D, 0x0E, 0x0C, 0x05, 0x0D, 0x07, 0x0F, 0x05, 0x0D, 0x02, 0x0A, 0x07,
+    0x0C, 0x0F, 0x0C, 0x0A, 0x0C, 0x0C, 0x0C, 0x01, 0x09, 0x02, 0x0A, 0x03, 0x0B,
+    0x27, 0x2F, 0x06, 0x0E, 0x01, 0x05, 0x0F, 0x0D, 0x0F, 0x07, 0x06, 0x04, 0x02};
+
+namespace {
+
+template <std::size_t N>
+void set_text(char (&field)[N], const std::string& value) {
+    std::memset(field, 0, N);
+    std::memcpy(field, value.c_str(), value.size() < N - 1 ? value.size() : N - 1);
+}
+
+void free_class_names(std::array<ClassName, kClassSlots>& slots) {
+    for (ClassName& s : slots) {
+        far_free(s.text);
+        s = {0, nullptr};
+    }
+}
+
+}  // namespace
+
+void key_map_set_defaults(std::array<uint8_t, 256>& map) {
+    map.fill(0);
+    map[0x08] = 0x08;
+    map[0x09] = 0x09;
+    map[0x0D] = 0x0D;
+    map[0x1B] = 0x1B;
+    map[0x20] = 0xFF;  // 空白: select
+    const std::pair<char, uint8_t> letters[] = {{'D', 0xCA}, {'E', 0xC1}, {'H', 0x84},
+                                                {'O', 0xC6}, {'P', 0xC7}, {'T', 0xC2}};
+    for (auto [ch, cmd] : letters) {
+        map[static_cast<uint8_t>(ch)] = cmd;
+        map[static_cast<uint8_t>(ch - 'A' + 'a')] = cmd;
+    }
+    // PF1-PF10 of every bank carry the command of their own number.
+    for (int k = 0x81; k <= 0x8A; ++k) map[k] = static_cast<uint8_t>(k);
+    for (int k = 0xA1; k <= 0xAA; ++k) map[k] = static_cast<uint8_t>(k);
+    for (int k = 0xC1; k <= 0xCA; ++k) map[k] = static_cast<uint8_t>(k);
+    for (int k = 0xF5; k <= 0xFE; ++k) map[k] = static_cast<uint8_t>(k);
+    map[0x8B] = 0xC2;  // PF11
+    map[0x8C] = 0x84;  // PF12
+    map[0x8D] = 0xC6;  // PF13
+    map[0x8E] = 0xC7;  // PF14
+    map[0x8F] = 0xC1;  // PF15
+    for (int k = 0x90; k <= 0x93; ++k) map[k] = static_cast<uint8_t>(k);
+    map[0x94] = 0x90;  // 前行
+    map[0x95] = 0x91;  // 次行
+    map[0x96] = 0x82;  // HOME
+    map[0x97] = 0x84;  // ｾﾝﾀﾘﾝｸﾞ
+    map[0x98] = 0x87;  // 挿入
+    map[0x99] = 0x86;  // 削除
+    map[0x9A] = 0x0D;  // 実行
+    map[0x9B] = 0x1B;  // 取消
+    map[0x9C] = 0xA2;  // 前頁
+    map[0x9D] = 0x00;  // 頁指定
+    map[0x9E] = 0xA3;  // 次頁
+    map[0x9F] = 0x1B;  // 改頁
+    map[0xA0] = 0xAA;  // S+ﾘﾀｰﾝ
+    map[0xB0] = 0x82;  // S+↑
+    map[0xB1] = 0x83;  // S+↓
+    map[0xB2] = 0xA2;  // S+←
+    map[0xB3] = 0xA3;  // S+→
+    map[0xB4] = 0x90;  // S+前行
+    map[0xB5] = 0x91;  // S+次行
+    map[0xB6] = 0x83;  // CLS
+    map[0xB7] = 0x84;  // S+ｾﾝﾀﾘﾝｸﾞ
+    map[0xB8] = 0x87;  // S+挿入
+    map[0xB9] = 0x86;  // S+削除
+    map[0xBC] = 0xA2;  // S+前頁
+    map[0xBE] = 0xA3;  // S+次頁
+    map[0xE0] = 0xCA;  // PF16
+}
+
+void settings_empty_tables() {
+    Settings& s = settings;
+    free_class_names(s.major_class_names);
+    free_class_names(s.detail_class_names);
+    std::memset(s.post_templates, 0, sizeof s.post_templates);
+    s.after_copy_command[0] = s.copy_header[0] = s.copy_footer[0] = 0;
+    std::memset(s.user_commands, 0, sizeof s.user_commands);
+    for (int i = 0; i < s.ka_line_count; ++i) far_free(s.ka_lines[i]);
+    std::memset(s.ka_lines, 0, sizeof s.ka_lines);
+    s.ka_line_count = 0;
+    for (int i = 0; i < s.forum_line_count; ++i) far_free(s.forum_lines[i]);
+    std::memset(s.forum_lines, 0, sizeof s.forum_lines);
+    s.forum_line_count = 0;
+    for (auto& t : s.tree_chars) t[2] = 0;
+    std::memset(s.class_file_table, 0, sizeof s.class_file_table);
+    std::memset(s.hp_path_table, 0, sizeof s.hp_path_table);
+    std::memset(s.patio_path_table, 0, sizeof s.patio_path_table);
+    std::memset(s.class_file_default, 0, sizeof s.class_file_default);
+    std::memset(s.key_labels.data(), 0, sizeof(KeyLabel) * s.key_labels.size());
+    for (char*& t : s.inet_to) {
+        far_free(t);
+        t = nullptr;
+    }
+}
+
+void settings_reset() {
+    Settings& s = settings;
+    settings_empty_tables();
+    far_free(s.pad_command);
+    // The keyword settings are plain data: zero them, then set the defaults.
+    std::memset(&s, 0, offsetof(Settings, color_table));
+
+    // Defaults that name DOS programs and places take their POSIX equivalents.
+    set_text(s.editor_command, env_editor());
+    set_text(s.print_command, "lpr");
+    set_text(s.unread_file, env_data_dir() + "/ROVA.DAT");
+    s.type_delay = 20;
+    s.confirm_quit = 1;
+    s.yes_no_default = 1;
+    s.mark_mode = 1;
+    s.clock_mode = 2;
+    s.reread_wait = 3;
+    s.auto_display_interval = 5;
+    s.reread_count = 20;
+    set_text(s.tree_chars[0], "+-");
+    set_text(s.tree_chars[1], "+-");
+    set_text(s.tree_chars[2], "| ");
+    set_text(s.tree_chars[3], "+-");
+    s.tab_width = 8;
+    set_text(s.print_separator, "^J");
+    set_text(s.backup_suffix, "SAV");
+    set_text(s.cache_suffix, "NIF");
+    s.auto_delete_flags = 1;
+    s.log_drive = 2;  // C:, the one drive; the driver sets the start directory
+
+    s.color_table = kDefaultColorTable;
+    key_map_set_defaults(s.key_command_map);
+}
+
+}  // namespace rova

@@ -1,0 +1,38 @@
+// Shift-JIS (CP932 with the FM-R 85xxh half-width forms) to UTF-8 and back.
+//
+// Conversion happens only at the edges of the program: drawing cells on the
+// terminal, the TYPE display, text typed into the line editor and the UTF-8
+// output of the long options. Everything inside stays Shift-JIS.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rova {
+
+// A whole text. A lead byte followed by a trail byte is one character; the
+// FM-R forms 85xxh become the half-width characters they stand for; a pair
+// that CP932 cannot map becomes "・"; any other byte that has no character
+// (a lone lead byte, 80h, A0h, FDh-FFh) becomes "･". Control bytes (below
+// 20h and 7Fh) are passed through unchanged.
+std::string sjis_to_utf8(std::string_view sjis);
+
+// One double-byte character (lead, trail) as UTF-8, for the cell grid:
+// always something that fills exactly two terminal columns when paired with
+// its `width` result (1 or 2 columns of text; the caller pads with a blank).
+struct CellText {
+    const char* utf8;  // static storage, zero-terminated
+    uint8_t width;     // columns the text takes on a terminal (ambiguous = 1)
+    bool ambiguous;    // East Asian ambiguous width (arrows, ○, box drawing)
+};
+CellText sjis_pair_text(uint8_t lead, uint8_t trail);
+
+// One single-byte character (20h-7Eh, A1h-DFh; others give "･").
+CellText sjis_byte_text(uint8_t byte);
+
+// UTF-8 to Shift-JIS (CP932); characters it cannot hold are dropped, and so
+// are malformed UTF-8 sequences.
+std::string utf8_to_sjis(std::string_view utf8);
+
+}  // namespace rova

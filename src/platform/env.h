@@ -1,0 +1,29 @@
+// The process environment and the places that stand for DOS ones.
+#pragma once
+
+#include <string>
+
+namespace rova {
+
+// Value of an environment variable, or nullptr when it is not set.
+const char* env_get(const char* name);
+
+// Sets (or, with value nullptr, removes) a variable; tests use it.
+void env_set(const char* name, const char* value);
+
+// The temporary directory: TMP, else TMPDIR, else /tmp (no trailing slash).
+std::string env_temp_dir();
+
+// $XDG_DATA_HOME/rova, else ~/.local/share/rova.
+std::string env_data_dir();
+
+// $XDG_CONFIG_HOME/rova, else ~/.config/rova.
+std::string env_config_dir();
+
+// The editor: $VISUAL, else $EDITOR, else "vi".
+std::string env_editor();
+
+// The DOS shell: $SHELL, else /bin/sh.
+std::string env_shell();
+
+}  // namespace rova

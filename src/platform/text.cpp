@@ -1,0 +1,102 @@
+#include "platform/text.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/sjis.h"
+
+namespace rova {
+
+int con_expand_env(char* text, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    const std::size_t limit = capacity - 1 < 257 ? capacity - 1 : 257;
+    std::string out;
+    const std::size_t n = std::strlen(text);
+    std::size_t i = 0;
+    while (i < n && out.size() < limit) {
+        if (sjis_pair_at(text, static_cast<int>(i))) {
+            if (out.size() + 2 > limit) break;
+            out.push_back(text[i]);
+            out.push_back(text[i + 1]);
+            i += 2;
+            continue;
+        }
+        if (text[i] == '%') {
+            const char* close = std::strchr(text + i + 1, '%');
+            if (close) {
+                std::string name(static_cast<const char*>(text + i + 1), close);
+                for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (const char* value = env_get(name.c_str())) {
+                    out.append(value);
+                    i = static_cast<std::size_t>(close - text) + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(text[i]);
+        ++i;
+    }
+    if (out.size() > limit) {
+        // Cut without leaving half of a double-byte character behind.
+        std::size_t keep = 0;
+        while (keep < limit) {
+            std::size_t step = sjis_pair_at(out.c_str(), static_cast<int>(keep)) ? 2 : 1;
+            if (keep + step > limit) break;
+            keep += step;
+        }
+        out.resize(keep);
+    }
+    std::memcpy(text, out.c_str(), out.size() + 1);
+    return static_cast<int>(out.size());
+}
+
+int con_clean_line(char* text) {
+    std::size_t r = 0, w = 0;
+    for (;;) {
+        auto c = static_cast<uint8_t>(text[r]);
+        if (c == 0) break;
+        if (sjis_pair_at(text, static_cast<int>(r))) {
+            text[w++] = text[r++];
+            text[w++] = text[r++];
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            text[w] = 0;
+            return 1;
+        }
+        if (c == '\b') {
+            if (w > 0)
+                --w;
+            else
+                text[w++] = ' ';
+            ++r;
+            continue;
+        }
+        text[w++] = (c < 0x20 || c > 0xDF) ? ' ' : static_cast<char>(c);
+        ++r;
+    }
+    text[w] = 0;
+    return 0;
+}
+
+std::size_t sjis_copy_cut(char* dst, const char* src, std::size_t n) {
+    std::size_t i = 0;
+    while (src[i] && i < n) {
+        if (sjis_pair_at(src, static_cast<int>(i))) {
+            if (i + 2 > n) break;
+            dst[i] = src[i];
+            dst[i + 1] = src[i + 1];
+            i += 2;
+        } else {
+            dst[i] = src[i];
+            ++i;
+        }
+    }
+    dst[i] = 0;
+    return i;
+}
+
+}  // namespace rova
