@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/grep.h"
+
 namespace rova {
 
 int driver_main(int argc, char** argv) {
@@ -11,6 +13,7 @@ int driver_main(int argc, char** argv) {
         std::printf("ROVA 1.80\n");
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--grep") == 0) return grep_main(argc - 1, argv + 1);
     std::fprintf(stderr, "rova: the viewer is not built yet\n");
     return 2;
 }
