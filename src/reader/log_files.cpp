@@ -1,0 +1,39 @@
+#include "reader/log_files.h"
+
+#include <cstring>
+
+#include "platform/heap.h"
+#include "platform/sjis.h"
+#include "platform/text.h"
+
+namespace rova {
+
+LogFiles log_files;
+
+void log_files_reset() {
+    for (char*& p : log_files.file_list) {
+        far_free(p);
+        p = nullptr;
+    }
+    log_files = LogFiles{};
+}
+
+const char* log_file_path(int n) {
+    if (n >= 1 && n <= log_files.file_count && log_files.file_list[n]) return log_files.file_list[n];
+    return log_files.current_log;
+}
+
+void log_files_set_current(const char* path) {
+    sjis_copy_cut(log_files.current_log, path, sizeof log_files.current_log - 1);
+    const char* base = path;
+    for (int i = 0; path[i]; ++i) {
+        if (sjis_pair_at(path, i)) {
+            ++i;
+            continue;
+        }
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') base = path + i + 1;
+    }
+    sjis_copy_cut(log_files.current_base, base, 12);
+}
+
+}  // namespace rova

@@ -1,0 +1,37 @@
+// The log files of the run: the list built from the command line (numbered
+// from 1), the one being shown, and a change byte per file.
+//
+// The driver fills the list at start-up; the reader opens files by number
+// (several files are read into one list with start mode 8), the screens show
+// the current name, and the exit processing reads the change bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace rova {
+
+constexpr int kMaxLogFiles = 256;
+
+struct LogFiles {
+    char* file_list[kMaxLogFiles + 1] = {};  // far-heap paths, [1]..[file_count]
+    int16_t file_count = 0;
+    int16_t current_index = 0;               // 1-based, 0 before the first file
+    char current_log[129] = {};              // full path of the file being shown
+    char current_base[13] = {};              // its last path element, cut to 12 bytes
+    uint8_t file_changed[kMaxLogFiles + 1] = {};  // bit 0: titles appended, ...
+};
+
+extern LogFiles log_files;
+
+// Frees the paths and empties everything.
+void log_files_reset();
+
+// The path of file n (1-based): file_list[n], or current_log when the run
+// has a single file that was never put in the list.
+const char* log_file_path(int n);
+
+// Sets current_log and current_base from a path (base = the text after the
+// last '\', '/' or ':', cut to 12 bytes, never inside a double-byte character).
+void log_files_set_current(const char* path);
+
+}  // namespace rova
