@@ -1,11 +1,12 @@
-// Built-in defaults of Settings and the default key map.
+// Built-in defaults of Settings, emptying the block tables, and the default
+// key map.
 #include "config/settings.h"
 
 #include <cstddef>
 #include <cstring>
 #include <string>
 
-#include "platform/env.h"
+#include "config/config_file.h"
 #include "platform/heap.h"
 
 namespace rova {
@@ -123,28 +124,18 @@ void settings_reset() {
     // The keyword settings are plain data: zero them, then set the defaults.
     std::memset(&s, 0, offsetof(Settings, color_table));
 
-    // Defaults that name DOS programs and places take their POSIX equivalents.
-    set_text(s.editor_command, env_editor());
-    set_text(s.print_command, "lpr");
-    set_text(s.unread_file, env_data_dir() + "/ROVA.DAT");
-    s.type_delay = 20;
-    s.confirm_quit = 1;
-    s.yes_no_default = 1;
-    s.mark_mode = 1;
-    s.clock_mode = 2;
-    s.reread_wait = 3;
-    s.auto_display_interval = 5;
-    s.reread_count = 20;
+    // Numbers, flags and texts: the defaults of the keyword table (texts
+    // that name DOS programs and places take their POSIX equivalents there).
+    keyword_defaults_apply();
+    // Settings with several values or read by a block have theirs here.
     set_text(s.tree_chars[0], "+-");
     set_text(s.tree_chars[1], "+-");
     set_text(s.tree_chars[2], "| ");
     set_text(s.tree_chars[3], "+-");
-    s.tab_width = 8;
-    set_text(s.print_separator, "^J");
     set_text(s.backup_suffix, "SAV");
     set_text(s.cache_suffix, "NIF");
-    s.auto_delete_flags = 1;
     s.log_drive = 2;  // C:, the one drive; the driver sets the start directory
+    s.pad_command = nullptr;
 
     s.color_table = kDefaultColorTable;
     key_map_set_defaults(s.key_command_map);

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 
+#include "config/key_assign.h"  // lookup_command
+
 namespace rova {
 
 constexpr int kColorCount = 39;
@@ -104,7 +106,7 @@ struct Settings {
     uint8_t short_cache_records;
     int16_t compact_titles;
     int16_t auto_delete_flags;
-    char log_dir[129];
+    char log_dir[257];  // text 256, like the driver's directory buffers
     int16_t log_drive;  // 0 = A:, 2 = C:
     int16_t batch_action;
     int16_t title_split;
@@ -151,10 +153,5 @@ void settings_empty_tables();
 
 // The built-in key map (key code to command code).
 void key_map_set_defaults(std::array<uint8_t, 256>& map);
-
-// key_command_map[code], 0 when the key has no command.
-inline uint8_t lookup_command(uint8_t key_code) {
-    return settings.key_command_map[key_code];
-}
 
 }  // namespace rova

@@ -1,0 +1,551 @@
+// The configuration file reader: the search, the version line, one table of
+// keyword rows and the block readers.
+//
+// Every comparison is on Shift-JIS bytes: the keyword column holds the exact
+// bytes of the file format (the UTF-8 comment beside each row is for the
+// reader of this file). Rows are searched in order and the first keyword
+// that is a prefix of the line wins, so the order of the rows is part of
+// the format.
+#include "config/config_file.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "config/key_assign.h"
+#include "config/settings.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/hooks.h"
+#include "platform/text.h"
+
+namespace rova {
+
+char config_path[kConfigPathCap + 1];
+
+const char kMsgConfigNotFound[] =
+    "ROVA.CFG\xCC\xA7\xB2\xD9\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+const char kMsgConfigVersion[] =
+    "ROVA.CFG\xCC\xA7\xB2\xD9\x82\xCC\x94\xC5\x90\x94\x82\xAA\x88\xE1\x82\xC1\x82\xC4\x82\xA2\x82\xDC"
+    "\x82\xB7\x81" "B";
+const char kMsgNoMemory[] = "\x83\x81\x83\x82\x83\x8A\x8Al\x93\xBE\x82\xC9\x8E\xB8\x94s";
+
+namespace {
+
+// The one drive of this platform (0 = A:); a "ログ" value without a drive
+// keeps the start drive, which is always C:.
+constexpr int16_t kStartDrive = 2;
+
+enum class Kind : uint8_t {
+    number,     // up to three digits
+    flag,       // first character '0'..'9'
+    flag_byte,  // flag kept in one byte
+    text,       // text(n), environment references expanded
+    tree_value, log_dir_value, pad_value,
+    key_block, color_block, major_block, detail_block, template_block, copy_block,
+    user_block, ka_block, forum_block, name_block, esc_block, suffix_block, inet_block,
+};
+
+// The lists of the post template area a template block fills.
+enum TemplateList : uint8_t {
+    kHeader0, kFooter0, kMessage0, kFile0,
+    kHeader1, kFooter1, kMessage1, kFile1, kModeName1,
+};
+
+enum NameTable : uint8_t { kClassFileTable, kHpPathTable, kPatioPathTable };
+
+std::string default_unread_file() { return env_data_dir() + "/ROVA.DAT"; }
+
+struct KeywordRow {
+    const char* keyword;  // Shift-JIS bytes
+    Kind kind;
+    int16_t* number;       // number, flag, ka_block (its own value)
+    uint8_t* byte;         // flag_byte
+    char* text;            // text
+    uint16_t capacity;     // text: at most this many bytes
+    int16_t def;           // default of number, flag, flag_byte, ka_block
+    const char* def_text;  // default of text ...
+    std::string (*def_place)();  // ... or one computed from the POSIX places
+    uint8_t arg;           // template list or name table
+};
+
+#define NUMBER(m, d) Kind::number, &settings.m, nullptr, nullptr, 0, d, nullptr, nullptr, 0
+#define FLAG(m, d) Kind::flag, &settings.m, nullptr, nullptr, 0, d, nullptr, nullptr, 0
+#define FLAG_BYTE(m, d) Kind::flag_byte, nullptr, &settings.m, nullptr, 0, d, nullptr, nullptr, 0
+#define TEXT(m, dt, dp) \
+    Kind::text, nullptr, nullptr, settings.m, sizeof settings.m - 1, 0, dt, dp, 0
+#define KA_BLOCK(m, d) Kind::ka_block, &settings.m, nullptr, nullptr, 0, d, nullptr, nullptr, 0
+#define BLOCK(k, a) Kind::k, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, a
+
+// The keyword table, in search order.
+constinit const KeywordRow kKeywordTable[] = {
+    {"\x83G", TEXT(editor_command, nullptr, env_editor)},  // エ
+    {"\x8Ds", NUMBER(start_line_mode, 0)},  // 行
+    {"\x83^\x83" "C\x83v", NUMBER(type_delay, 20)},  // タイプ
+    {"\x90\xD8\x82\xE8\x8Fo\x82\xB5", TEXT(cut_default_file, "", nullptr)},  // 切り出し
+    {"\x94\xAD\x8C\xBE\x90\xE6", TEXT(post_file, "", nullptr)},  // 発言先
+    {"\x83L", BLOCK(key_block, 0)},  // キ
+    {"\x90" "F", BLOCK(color_block, 0)},  // 色
+    {"\x91\xE5", BLOCK(major_block, 0)},  // 大
+    {"\x83w\x83" "b\x83_\x95\xB6", BLOCK(template_block, kHeader0)},  // ヘッダ文
+    {"\x83t\x83" "b\x83^\x95\xB6", BLOCK(template_block, kFooter0)},  // フッタ文
+    {"\x83\x81\x83" "b\x83Z\x81[\x83W\x95\xB6", BLOCK(template_block, kMessage0)},  // メッセージ文
+    {"\x83w\x83" "b\x83_\x82Q", BLOCK(template_block, kHeader1)},  // ヘッダ２
+    {"\x83t\x83" "b\x83^\x82Q", BLOCK(template_block, kFooter1)},  // フッタ２
+    {"\x83\x81\x83" "b\x83Z\x81[\x83W\x82Q", BLOCK(template_block, kMessage1)},  // メッセージ２
+    {"\x8Am\x94" "F", FLAG(confirm_quit, 1)},  // 確認
+    {"\x83R", BLOCK(copy_block, 0)},  // コ
+    {"\x97\x98", BLOCK(user_block, 0)},  // 利
+    {"\xC0\xB2\xC4\xD9\x8Fo", TEXT(title_list_default_file, "", nullptr)},  // ﾀｲﾄﾙ出
+    {"\x82x", FLAG(yes_no_default, 1)},  // Ｙ
+    {"\x8B\xAD", FLAG(rewrite_without_asking, 0)},  // 強
+    {"\x8F" "C", FLAG(rewrite_in_place, 0)},  // 修
+    {"\x96\xDF", FLAG(return_flag, 0)},  // 戻
+    {"\x83W", FLAG(jump_mode_start, 0)},  // ジ
+    {"\x83}", FLAG(mark_mode, 1)},  // マ
+    {"\x8E\x9E", FLAG(clock_mode, 2)},  // 時
+    {"\x83J", KA_BLOCK(ka_mode, 0)},  // カ
+    {"\x83o", TEXT(backup_dir, "", nullptr)},  // バ
+    {"\x88\xF3\x8D\xFC\xCC\xDF\xDB", TEXT(print_command, "lpr", nullptr)},  // 印刷ﾌﾟﾛ
+    {"\x8BN", FLAG(start_mode, 0)},  // 起
+    {"\x91\xD2", FLAG(reread_wait, 3)},  // 待
+    {"\x8E\xA9\x93\xAE\x95\x5C", NUMBER(auto_display_interval, 5)},  // 自動表
+    {"\x93\xC7", NUMBER(reread_count, 20)},  // 読
+    {"\x82u", FLAG(machine_type, 0)},  // Ｖ
+    {"\x83\x5C\x81[\x83g\xD3", FLAG(dir_sort_mode, 0)},  // ソートﾓ
+    {"\x83\x5C\x81[\x83g\x82Q", FLAG(file_list_sort_mode, 0)},  // ソート２
+    {"\x95\xC5", FLAG_BYTE(page_scroll_mode, 0)},  // 頁
+    {"\x83" "c", BLOCK(tree_value, 0)},  // ツ
+    {"\x82s", FLAG(tab_width, 8)},  // Ｔ
+    {"\x90\xE6", FLAG(head_flag, 0)},  // 先
+    {"\x83^\x83" "C\x83g", TEXT(title_list_header, "", nullptr)},  // タイト
+    {"\x8BL", TEXT(unread_file, nullptr, default_unread_file)},  // 記
+    {"\x96\xA2", FLAG_BYTE(read_tracking_mode, 0)},  // 未
+    {"\xC0\xB2\xC4\xD9\x95\x5C", FLAG_BYTE(title_display_mode, 0)},  // ﾀｲﾄﾙ表
+    {"\xBE\xCA\xDF", FLAG_BYTE(separator_flag, 0)},  // ｾﾊﾟ
+    {"\x88\xF3\x8D\xFC\xBE\xCA\xDF", TEXT(print_separator, "^J", nullptr)},  // 印刷ｾﾊﾟ
+    {"\xBB\xCC", BLOCK(suffix_block, 0)},  // ｻﾌ
+    {"PF", FLAG(pf_bank_cycling, 0)},
+    {"\xDB\xB8\xDE", FLAG(dlm_flag, 0)},  // ﾛｸﾞ
+    {"ESC", BLOCK(esc_block, 0)},
+    {"EMS", NUMBER(use_ems, 0)},
+    {"\xCC\xAB\xB0\xD7\xD1", BLOCK(forum_block, 0)},  // ﾌｫｰﾗﾑ
+    {"\x8A\xC8", FLAG_BYTE(short_cache_records, 0)},  // 簡
+    {"\x8F\xDA", BLOCK(detail_block, 0)},  // 詳
+    {"\xCC\xA7\xB2\xD9", BLOCK(name_block, kClassFileTable)},  // ﾌｧｲﾙ
+    {"\xD2\xD3\xD8", FLAG(compact_titles, 0)},  // ﾒﾓﾘ
+    {"\x94\xAD\x8C\xBE\xCC", BLOCK(template_block, kFile0)},  // 発言ﾌ
+    {"\x94\xAD\x8C\xBE\x82Q\xCC", BLOCK(template_block, kFile1)},  // 発言２ﾌ
+    {"\x8E\xA9\x93\xAE\x8D\xED", FLAG(auto_delete_flags, 1)},  // 自動削
+    {"\x83\x8D\x83O", BLOCK(log_dir_value, 0)},  // ログ
+    {"\xCA\xDE\xAF\xC1", FLAG(batch_action, 0)},  // ﾊﾞｯﾁ
+    {"HP\xCA\xDF\xBD", BLOCK(name_block, kHpPathTable)},  // HPﾊﾟｽ
+    {"\x90V\x94\xAD\x8C\xBE\xD2", BLOCK(template_block, kModeName1)},  // 新発言ﾒ
+    {"\x90V\x94\xAD\x8C\xBE\xCC", BLOCK(template_block, kFile1)},  // 新発言ﾌ
+    {"\x90V\x94\xAD\x8C\xBE\x83w", BLOCK(template_block, kHeader1)},  // 新発言ヘ
+    {"\x90V\x94\xAD\x8C\xBE\x83t", BLOCK(template_block, kFooter1)},  // 新発言フ
+    {"\x90V\x94\xAD\x8C\xBE\x83\x81", BLOCK(template_block, kMessage1)},  // 新発言メ
+    {"\xC0\xB2\xC4\xD9\x95\xAA", NUMBER(title_split, 0)},  // ﾀｲﾄﾙ分
+    {"\x8A\xF9\x93\xC7", NUMBER(read_mark_flag, 0)},  // 既読
+    {"\x83n\x83\x93\x83h\x83\x8B", TEXT(handle_name, "", nullptr)},  // ハンドル
+    {"PAD", BLOCK(pad_value, 0)},
+    {"\x88\xEA\x97\x97", FLAG_BYTE(list_hide_system, 0)},  // 一覧
+    {"\x94\xAD\x8C\xBE\xD3", FLAG_BYTE(post_per_title, 0)},  // 発言ﾓ
+    {"PATIO\xCA\xDF\xBD", BLOCK(name_block, kPatioPathTable)},  // PATIOﾊﾟｽ
+    {"INET\xD3\xB0\xC4\xDE", FLAG_BYTE(inet_mode, 0)},  // INETﾓｰﾄﾞ
+    {"INET-To", BLOCK(inet_block, 0)},
+};
+
+#undef NUMBER
+#undef FLAG
+#undef FLAG_BYTE
+#undef TEXT
+#undef KA_BLOCK
+#undef BLOCK
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The text after the first '=', or an empty text.
+const char* value_of(const char* line) {
+    const char* eq = std::strchr(line, '=');
+    return eq ? eq + 1 : "";
+}
+
+// Up to three decimal digits at the start; 0 when there is none.
+int16_t number_value(const char* v) {
+    int n = 0;
+    for (int i = 0; i < 3 && is_digit(v[i]); ++i) n = n * 10 + (v[i] - '0');
+    return static_cast<int16_t>(n);
+}
+
+int16_t flag_value(const char* v) { return is_digit(v[0]) ? static_cast<int16_t>(v[0] - '0') : 0; }
+
+// text(n): the value cut to n bytes (never inside a double-byte character),
+// then environment references expanded within the same n bytes.
+void set_text(char* field, std::size_t n, const char* v) {
+    std::memset(field, 0, n + 1);
+    sjis_copy_cut(field, v, n);
+    con_expand_env(field, n + 1);
+}
+
+const KeywordRow* find_keyword(const char* line) {
+    for (const KeywordRow& row : kKeywordTable)
+        if (std::strncmp(line, row.keyword, std::strlen(row.keyword)) == 0) return &row;
+    return nullptr;
+}
+
+// Lines of the open file. A line longer than the buffer goes on as the next
+// line, as the file format has always had it.
+class ConfigLines {
+public:
+    explicit ConfigLines(DosFile& f) : f_(f) {}
+    bool raw(char* buf, std::size_t cap) { return f_.gets(buf, cap); }
+    // The next data line of a block, cleaned; comment lines are skipped
+    // unless the block takes them as data. false at the end of the file.
+    bool data(char* buf, std::size_t cap, bool skip_comments = true) {
+        for (;;) {
+            if (!f_.gets(buf, cap)) return false;
+            if (skip_comments && buf[0] == ';') continue;
+            con_clean_line(buf);
+            return true;
+        }
+    }
+
+private:
+    DosFile& f_;
+};
+
+void read_key_block(ConfigLines& in) {
+    key_block_begin();
+    char buf[81];
+    for (int i = 0; i < kKeyPositions; ++i) {
+        if (!in.data(buf, sizeof buf) || !is_digit(buf[0])) return;
+        key_block_line(i, value_of(buf));
+    }
+}
+
+void read_color_block(ConfigLines& in) {
+    char buf[81];
+    for (int i = 0; i < kColorCount; ++i) {
+        if (!in.data(buf, sizeof buf) || !is_digit(buf[0])) return;
+        const char* v = value_of(buf);
+        if (is_digit(v[0])) settings.color_table[i] = static_cast<uint8_t>(number_value(v));
+    }
+}
+
+void read_class_block(ConfigLines& in, std::array<ClassName, kClassSlots>& slots) {
+    char buf[256];
+    for (int count = 0; count < kClassSlots;) {
+        if (!in.data(buf, sizeof buf) || !is_digit(buf[0])) return;
+        if (!is_digit(buf[1]) || !is_digit(buf[2])) continue;  // not counted
+        const int nnn = number_value(buf);
+        if (nnn > 255) continue;
+        ClassName& slot = slots[nnn];
+        slot.defined = 1;
+        const char* v = value_of(buf);
+        if (*v) {
+            char* copy = far_strdup(v);
+            if (!copy) {
+                // The rest of the block is then read as setting lines.
+                ui_message(kMsgNoMemory);
+                return;
+            }
+            far_free(slot.text);
+            slot.text = copy;
+        }
+        ++count;
+    }
+}
+
+// Entry i's field of a template list, and how many bytes it holds.
+char* template_field(uint8_t list, int i, std::size_t* cap) {
+    PostTemplateSet& set = settings.post_templates[list >= kHeader1 ? 1 : 0];
+    PostTemplateEntry& e = set.entries[i];
+    switch (list) {
+        case kHeader0: case kHeader1: *cap = sizeof e.header - 1; return e.header;
+        case kFooter0: case kFooter1: *cap = sizeof e.footer - 1; return e.footer;
+        case kMessage0: case kMessage1: *cap = sizeof e.message - 1; return e.message;
+        case kFile0: case kFile1: *cap = sizeof e.file - 1; return e.file;
+        default: *cap = sizeof set.mode_names[i] - 1; return set.mode_names[i];
+    }
+}
+
+void read_template_block(ConfigLines& in, uint8_t list) {
+    char buf[270];
+    for (int i = 0; i < kPostEntries; ++i) {
+        if (!in.data(buf, sizeof buf) || !is_digit(buf[0])) return;
+        const int16_t n = number_value(buf);
+        if (n == 0 || n > 255) return;
+        const char* v = value_of(buf);
+        if (!*v) continue;  // counts, leaves the entry as it is
+        char text[sizeof buf];
+        std::strcpy(text, v);
+        con_expand_env(text, sizeof text);
+        std::size_t cap = 0;
+        char* field = template_field(list, i, &cap);
+        sjis_copy_cut(field, text, cap);
+        settings.post_templates[list >= kHeader1 ? 1 : 0].entries[i].number = n;
+    }
+}
+
+void read_copy_block(ConfigLines& in) {
+    char* const fields[] = {settings.after_copy_command, settings.copy_header, settings.copy_footer};
+    char buf[142];
+    for (char* field : fields) {
+        if (!in.data(buf, sizeof buf) || !is_digit(buf[0])) return;
+        const char* v = value_of(buf);
+        if (*v) set_text(field, sizeof settings.copy_header - 1, v);
+    }
+}
+
+void read_user_block(ConfigLines& in) {
+    char buf[142];
+    for (int i = 0; i < kUserCommandCount; ++i) {
+        if (!in.data(buf, sizeof buf) || !(is_digit(buf[0]) || is_letter(buf[0]))) return;
+        const char* v = value_of(buf);
+        if (*v) set_text(settings.user_commands[i], sizeof settings.user_commands[i] - 1, v);
+    }
+}
+
+// "カ" and "ﾌｫｰﾗﾑ": whole lines kept as far-heap copies; a line that finds
+// no memory is lost and the block goes on.
+void read_line_list(ConfigLines& in, char** list, int16_t* count, int max) {
+    char buf[81];
+    for (int i = 0; i < max; ++i) {
+        if (!in.data(buf, sizeof buf) || !is_digit(buf[0])) return;
+        if (*count >= max) continue;
+        char* copy = far_strdup(buf);
+        if (!copy) {
+            ui_message(kMsgNoMemory);
+            continue;
+        }
+        list[(*count)++] = copy;
+    }
+}
+
+void read_name_block(ConfigLines& in, uint8_t which) {
+    NamePair* table = which == kClassFileTable ? settings.class_file_table
+                      : which == kHpPathTable  ? settings.hp_path_table
+                                               : settings.patio_path_table;
+    char buf[81];
+    for (int k = 0; k < kNameTableMax;) {
+        if (!in.data(buf, sizeof buf) || std::strcmp(buf, "END") == 0) return;
+        if (which == kClassFileTable && std::strncmp(buf, "@@@@", 4) == 0) {
+            sjis_copy_cut(settings.class_file_default, buf[4] ? buf + 5 : "", 8);
+            continue;
+        }
+        char* eq = std::strchr(buf, '=');
+        if (!eq) return;
+        if (!eq[1]) {
+            table[k].name[0] = 0;
+            return;
+        }
+        *eq = 0;
+        // Names and values are cut to 8 bytes; a double-byte character that
+        // would straddle the limit is left out whole.
+        sjis_copy_cut(table[k].name, buf, 8);
+        sjis_copy_cut(table[k].value, eq + 1, 8);
+        ++k;
+    }
+}
+
+// '^' followed by a character other than '^' stands for that character
+// minus 40h. A string that would exceed 9 bytes is refused whole: a cut
+// escape sequence written raw to the terminal could leave it in an
+// unfinished state.
+bool convert_console_string(const char* v, char (&out)[10]) {
+    char tmp[10];
+    std::size_t n = 0;
+    for (const char* p = v; *p; ++p) {
+        char c = *p;
+        if (c == '^' && p[1] && p[1] != '^') c = static_cast<char>(*++p - 0x40);
+        if (n == 9) return false;
+        tmp[n++] = c;
+    }
+    std::memcpy(out, tmp, n);
+    out[n] = 0;
+    return true;
+}
+
+void read_esc_block(ConfigLines& in) {
+    char (*const strings[])[10] = {&settings.console_start_string, &settings.console_end_string};
+    char buf[128];
+    for (auto* s : strings) {
+        if (!in.data(buf, sizeof buf) || !is_digit(buf[0])) return;
+        const char* v = value_of(buf);
+        if (*v) convert_console_string(v, *s);
+    }
+}
+
+void read_suffix_block(ConfigLines& in) {
+    char* const fields[] = {settings.backup_suffix, settings.cache_suffix};
+    char buf[142];
+    for (char* field : fields) {
+        // Exactly two lines, and a ';' line is not skipped: it ends the block.
+        if (!in.data(buf, sizeof buf, false) || !is_digit(buf[0])) return;
+        const char* v = value_of(buf);
+        if (*v) sjis_copy_cut(field, v, 3);
+    }
+}
+
+void read_inet_block(ConfigLines& in) {
+    char buf[81];
+    for (;;) {
+        if (!in.data(buf, sizeof buf) || std::strcmp(buf, "END") == 0 || !is_digit(buf[0])) return;
+        // The table has entries 1 to 9; a line starting with '0' is ignored.
+        const int d = buf[0] - '0';
+        if (d == 0 || !buf[1]) continue;
+        char* copy = far_strdup(buf + 1);
+        if (!copy) {
+            ui_message(kMsgNoMemory);
+            continue;
+        }
+        far_free(settings.inet_to[d]);
+        settings.inet_to[d] = copy;
+    }
+}
+
+void set_tree_chars(const char* v) {
+    for (auto& entry : settings.tree_chars) {
+        if (!v[0]) return;
+        entry[0] = v[0];
+        entry[1] = v[1];
+        entry[2] = 0;
+        if (!v[1]) return;  // an odd last byte makes a one-byte entry
+        v += 2;
+    }
+}
+
+void set_log_dir(const char* v) {
+    if (!*v) return;
+    char text[sizeof settings.log_dir];
+    std::memset(text, 0, sizeof text);
+    sjis_copy_cut(text, v, sizeof text - 1);
+    con_expand_env(text, sizeof text);
+    if (text[1] == ':' && is_letter(text[0])) {
+        settings.log_drive = static_cast<int16_t>((text[0] & ~0x20) - 'A');
+        std::strcpy(settings.log_dir, text + 2);
+    } else {
+        settings.log_drive = kStartDrive;
+        std::strcpy(settings.log_dir, text);
+    }
+}
+
+void set_pad_command(const char* v) {
+    if (!settings.pad_command) {
+        settings.pad_command = static_cast<char*>(far_calloc(129));
+        if (!settings.pad_command) {
+            ui_message(kMsgNoMemory);
+            return;
+        }
+    }
+    set_text(settings.pad_command, 128, v);
+    if (!settings.pad_command[0]) {
+        far_free(settings.pad_command);
+        settings.pad_command = nullptr;
+    }
+}
+
+void apply_row(const KeywordRow& row, const char* v, ConfigLines& in) {
+    switch (row.kind) {
+        case Kind::number: *row.number = number_value(v); break;
+        case Kind::flag: *row.number = flag_value(v); break;
+        case Kind::flag_byte: *row.byte = static_cast<uint8_t>(flag_value(v)); break;
+        case Kind::text: set_text(row.text, row.capacity, v); break;
+        case Kind::tree_value: set_tree_chars(v); break;
+        case Kind::log_dir_value: set_log_dir(v); break;
+        case Kind::pad_value: set_pad_command(v); break;
+        case Kind::key_block: read_key_block(in); break;
+        case Kind::color_block: read_color_block(in); break;
+        case Kind::major_block: read_class_block(in, settings.major_class_names); break;
+        case Kind::detail_block: read_class_block(in, settings.detail_class_names); break;
+        case Kind::template_block: read_template_block(in, row.arg); break;
+        case Kind::copy_block: read_copy_block(in); break;
+        case Kind::user_block: read_user_block(in); break;
+        case Kind::ka_block:
+            *row.number = flag_value(v);
+            read_line_list(in, settings.ka_lines, &settings.ka_line_count, kKaLineMax);
+            break;
+        case Kind::forum_block:
+            read_line_list(in, settings.forum_lines, &settings.forum_line_count, kForumLineMax);
+            break;
+        case Kind::name_block: read_name_block(in, row.arg); break;
+        case Kind::esc_block: read_esc_block(in); break;
+        case Kind::suffix_block: read_suffix_block(in); break;
+        case Kind::inet_block: read_inet_block(in); break;
+    }
+}
+
+bool store_path(char* path, std::size_t capacity, const std::string& found) {
+    if (found.empty() || found.size() >= capacity) return false;
+    std::memcpy(path, found.c_str(), found.size() + 1);
+    return true;
+}
+
+// Opens `path`, or else the first ROVA.CFG of the search, and writes the
+// path used back. A place whose path would not fit the buffer is passed over.
+bool open_config(DosFile& f, char* path, std::size_t capacity) {
+    if (path[0] && f.open(path, FileMode::read_text)) return true;
+    const char* name = "ROVA.CFG";
+    const std::string candidates[] = {
+        dos_stat(name, nullptr) ? dos_full_path(name) : std::string(),
+        env_config_dir() + "/" + name,
+        dos_search_path(name),
+    };
+    for (const std::string& c : candidates) {
+        if (c.empty() || c.size() >= capacity) continue;
+        if (f.open(c.c_str(), FileMode::read_text)) return store_path(path, capacity, c);
+    }
+    return false;
+}
+
+}  // namespace
+
+void config_path_from_program(const char* program_path) {
+    std::string p = program_path ? program_path : "";
+    std::size_t base = p.find_last_of("/\\:");
+    base = base == std::string::npos ? 0 : base + 1;
+    const std::size_t dot = p.find('.', base);
+    if (dot != std::string::npos) p.resize(dot);
+    p += ".cfg";
+    if (p.size() > kConfigPathCap) p.clear();
+    std::memcpy(config_path, p.c_str(), p.size() + 1);
+}
+
+int load_config(char* path, std::size_t capacity) {
+    settings_empty_tables();
+    DosFile f;
+    if (capacity == 0 || !open_config(f, path, capacity)) return kConfigNotFound;
+    ConfigLines in(f);
+    char line[256];
+    if (!in.raw(line, sizeof line)) return kConfigNotFound;
+    // The first byte of the version line is free (";1.80", "V1.80" ...).
+    if (std::strncmp(line + 1, "1.80", 4) != 0 && std::strncmp(line + 1, "1.72", 4) != 0)
+        return kConfigBadVersion;
+    while (in.raw(line, sizeof line)) {
+        if (line[0] == ';') continue;
+        con_clean_line(line);
+        if (const KeywordRow* row = find_keyword(line)) apply_row(*row, value_of(line), in);
+    }
+    return kConfigRead;
+}
+
+void keyword_defaults_apply() {
+    for (const KeywordRow& row : kKeywordTable) {
+        switch (row.kind) {
+            case Kind::number: case Kind::flag: case Kind::ka_block: *row.number = row.def; break;
+            case Kind::flag_byte: *row.byte = static_cast<uint8_t>(row.def); break;
+            case Kind::text: {
+                const std::string t = row.def_place ? row.def_place() : row.def_text;
+                std::memset(row.text, 0, row.capacity + 1u);
+                sjis_copy_cut(row.text, t.c_str(), row.capacity);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+}  // namespace rova
