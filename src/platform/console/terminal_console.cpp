@@ -1,0 +1,618 @@
+#include "platform/console/terminal_console.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+// curses defines these as macros; the code below means our own names.
+#undef clear
+#undef scroll
+#undef timeout
+#undef move
+#undef erase
+#undef refresh
+
+namespace rova {
+namespace {
+
+// --- what the signal handlers need, set up before they are installed ------
+
+struct RestoreState {
+    volatile sig_atomic_t armed = 0;
+    struct termios termios_saved {};
+    char sequence[128] = {};  // leaves the alternate screen, shows the cursor
+    size_t sequence_len = 0;
+};
+RestoreState g_restore;
+int g_wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_winch = 0;
+
+void write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// Async-signal-safe: puts the terminal back as it was found.
+void restore_terminal_now() {
+    if (!g_restore.armed) return;
+    g_restore.armed = 0;
+    write_all(STDOUT_FILENO, g_restore.sequence, g_restore.sequence_len);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.termios_saved);
+}
+
+void on_winch(int) {
+    const int saved = errno;
+    g_winch = 1;
+    if (g_wake_pipe[1] >= 0) {
+        char b = 1;
+        [[maybe_unused]] ssize_t r = ::write(g_wake_pipe[1], &b, 1);
+    }
+    errno = saved;
+}
+
+// SIGTERM, SIGHUP and the crash signals: give the terminal back, then let
+// the signal do what it would have done (the handler was installed with
+// SA_RESETHAND, so the default action follows).
+void on_fatal(int sig) {
+    restore_terminal_now();
+    ::raise(sig);
+}
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void at_exit_restore() { restore_terminal_now(); }
+
+// --- key decoding ----------------------------------------------------------
+
+struct KeyId {
+    TermKey key;
+    uint8_t mods;
+};
+
+// The modifier number of an xterm-style key name suffix (2..8) as our bits.
+uint8_t mods_from_xterm(int m) {
+    const int b = m - 1;
+    uint8_t mods = 0;
+    if (b & 1) mods |= kModShift;
+    if (b & 2) mods |= kModAlt;
+    if (b & 4) mods |= kModCtrl;
+    return mods;
+}
+
+std::string utf8_of(wint_t wc) {
+    std::string s;
+    auto u = static_cast<uint32_t>(wc);
+    if (u < 0x80) {
+        s.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else if (u < 0x10000) {
+        s.push_back(static_cast<char>(0xE0 | (u >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xF0 | (u >> 18)));
+        s.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+    return s;
+}
+
+// FM colour order (blue bit 0, red bit 1, green bit 2) to ANSI.
+int ansi_colour(uint8_t fm) { return ((fm & 1) << 2) | ((fm & 2) >> 1) | ((fm & 4) >> 1); }
+
+class TerminalConsole final : public ConsoleDevice {
+public:
+    ~TerminalConsole() override {
+        stop();
+        if (screen_) {
+            delscreen(screen_);
+            screen_ = nullptr;
+        }
+    }
+
+    bool start() override;
+    void stop() override;
+    void present() override;
+    void write_raw(const char* bytes, size_t n) override {
+        if (!n) return;
+        write_all(STDOUT_FILENO, bytes, n);
+        cursor_known_ = false;
+        attr_known_ = false;
+    }
+    int64_t now_ms() override {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+    int64_t wall_ms() override {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+    bool keyboard_present() override { return active_ || ::isatty(STDIN_FILENO); }
+
+protected:
+    void poll_input(int timeout_ms) override;
+    void drain_input() override {
+        last_quick_poll_ms_ = -1000;  // a flush always reads what was typed
+        poll_input(0);
+    }
+    // Through stdio, so it keeps its order with what the program prints.
+    void write_stdout(const std::string& utf8) override {
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    void install_signals();
+    void remove_signals();
+    void build_key_table();
+    void read_curses_input();
+    void take_keycode(int code);
+    void take_char(wint_t wc);
+    void check_size();
+    void draw_too_small(std::string& out);
+    void move_to(std::string& out, int col, int row);  // 1-based terminal position
+    void set_sgr(std::string& out, uint8_t attr);
+    void draw_unit(std::string& out, int col, int row);
+
+    SCREEN* screen_ = nullptr;
+    WINDOW* pad_ = nullptr;
+    std::unordered_map<int, KeyId> ext_keys_;
+    struct sigaction old_actions_[sizeof kFatalSignals / sizeof kFatalSignals[0]] {};
+    struct sigaction old_winch_ {};
+    bool signals_installed_ = false;
+    int ambiwidth_ = 1;
+
+    // What the terminal shows: the grid last sent, the cursor and attribute.
+    std::vector<Cell> sent_;
+    int sent_rows_ = 0;
+    bool full_redraw_ = true;
+    bool showing_too_small_ = false;
+    bool cursor_known_ = false;
+    int term_col_ = 0, term_row_ = 0;
+    bool attr_known_ = false;
+    uint8_t term_attr_ = 0;
+    int cursor_visible_ = -1;  // -1 unknown
+    int64_t last_quick_poll_ms_ = -1000;
+    std::string civis_, cnorm_;
+};
+
+std::string cap_or(const char* name, const char* fallback) {
+    char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
+    return s;
+}
+
+bool TerminalConsole::start() {
+    if (active_) return true;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
+
+    // The terminal is UTF-8; curses must read it so.
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (const char* a = std::getenv("ROVA_AMBIWIDTH")) ambiwidth_ = std::strcmp(a, "2") == 0 ? 2 : 1;
+
+    if (::tcgetattr(STDIN_FILENO, &g_restore.termios_saved) != 0) return false;
+    if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+
+    // Our handlers go in first: curses leaves signals alone that already
+    // have one.
+    install_signals();
+    if (!screen_) {
+        screen_ = newterm(nullptr, stdout, stdin);
+        if (!screen_) {
+            remove_signals();
+            return false;
+        }
+        // A lone Esc is told from an escape sequence by this pause.
+        if (!std::getenv("ESCDELAY")) set_escdelay(100);
+        pad_ = newpad(1, 1);
+        keypad(pad_, TRUE);
+        nodelay(pad_, TRUE);
+        build_key_table();
+        static bool registered = false;
+        if (!registered) {
+            std::atexit(at_exit_restore);
+            registered = true;
+        }
+    } else {
+        set_term(screen_);
+    }
+    raw();
+    noecho();
+    nonl();
+    wrefresh(stdscr);  // enters the alternate screen and keypad mode
+
+    civis_ = cap_or("civis", "\x1b[?25l");
+    cnorm_ = cap_or("cnorm", "\x1b[?25h");
+    std::string seq = "\x1b[0m" + cap_or("rmkx", "") + cap_or("rmcup", "") + cnorm_ + "\r\n";
+    if (seq.size() >= sizeof g_restore.sequence) seq = "\x1b[0m\x1b[?25h\r\n";
+    std::memcpy(g_restore.sequence, seq.data(), seq.size());
+    g_restore.sequence_len = seq.size();
+    g_restore.armed = 1;
+
+    active_ = true;
+    full_redraw_ = true;
+    cursor_known_ = attr_known_ = false;
+    cursor_visible_ = -1;
+    g_winch = 1;  // take the size now
+    check_size();
+    take_resized();
+    return true;
+}
+
+void TerminalConsole::stop() {
+    if (!active_) return;
+    active_ = false;
+    std::string out = "\x1b[0m" + cnorm_;
+    write_all(STDOUT_FILENO, out.data(), out.size());
+    endwin();
+    g_restore.armed = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.termios_saved);
+    remove_signals();
+}
+
+void TerminalConsole::install_signals() {
+    if (signals_installed_) return;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_fatal;
+    sa.sa_flags = SA_RESETHAND;
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
+        ::sigaction(kFatalSignals[i], &sa, &old_actions_[i]);
+    struct sigaction w {};
+    sigemptyset(&w.sa_mask);
+    w.sa_handler = on_winch;
+    w.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &w, &old_winch_);
+    signals_installed_ = true;
+}
+
+void TerminalConsole::remove_signals() {
+    if (!signals_installed_) return;
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
+        ::sigaction(kFatalSignals[i], &old_actions_[i], nullptr);
+    ::sigaction(SIGWINCH, &old_winch_, nullptr);
+    signals_installed_ = false;
+}
+
+void TerminalConsole::build_key_table() {
+    // Modified cursor and editing keys are extended terminfo names (kUP5 is
+    // Ctrl+Up ...); curses gives each a key code of its own.
+    const std::pair<const char*, TermKey> bases[] = {
+        {"kUP", TermKey::up},      {"kDN", TermKey::down},     {"kLFT", TermKey::left},
+        {"kRIT", TermKey::right},  {"kHOM", TermKey::home},    {"kEND", TermKey::end},
+        {"kPRV", TermKey::page_up}, {"kNXT", TermKey::page_down}, {"kIC", TermKey::insert},
+        {"kDC", TermKey::del},
+    };
+    for (auto [base, key] : bases) {
+        for (int m = 2; m <= 8; ++m) {
+            std::string name = std::string(base) + std::to_string(m);
+            char* s = tigetstr(const_cast<char*>(name.c_str()));
+            if (s == nullptr || s == reinterpret_cast<char*>(-1)) continue;
+            int code = key_defined(s);
+            if (code > 0) ext_keys_[code] = KeyId{key, mods_from_xterm(m)};
+        }
+    }
+    // Return with modifiers, as terminals that report them send it (the
+    // CSI-u form and xterm's modifyOtherKeys form).
+    const std::pair<const char*, uint8_t> enters[] = {
+        {"\x1b[13;2u", kModShift},          {"\x1b[27;2;13~", kModShift},
+        {"\x1b[13;5u", kModCtrl},           {"\x1b[27;5;13~", kModCtrl},
+        {"\x1b[13;6u", kModCtrl | kModShift}, {"\x1b[27;6;13~", kModCtrl | kModShift},
+    };
+    int code = 0x5000;
+    for (auto [seq, mods] : enters) {
+        if (define_key(seq, code) == OK) ext_keys_[code] = KeyId{TermKey::enter, mods};
+        ++code;
+    }
+}
+
+void TerminalConsole::take_keycode(int code) {
+    TermKeyEvent ev;
+    if (code >= KEY_F(1) && code <= KEY_F(63)) {
+        // F13-F24 are Shift+F1-F12, then Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+        const int n = code - KEY_F(1);
+        static const uint8_t group_mods[] = {0, kModShift, kModCtrl, kModCtrl | kModShift, kModAlt,
+                                             kModAlt | kModShift};
+        ev.key = static_cast<TermKey>(static_cast<int>(TermKey::f1) + n % 12);
+        ev.mods = group_mods[n / 12];
+        feed(ev);
+        return;
+    }
+    struct Plain {
+        int code;
+        TermKey key;
+        uint8_t mods;
+    };
+    static const Plain plain[] = {
+        {KEY_UP, TermKey::up, 0},           {KEY_DOWN, TermKey::down, 0},
+        {KEY_LEFT, TermKey::left, 0},       {KEY_RIGHT, TermKey::right, 0},
+        {KEY_SR, TermKey::up, kModShift},   {KEY_SF, TermKey::down, kModShift},
+        {KEY_SLEFT, TermKey::left, kModShift}, {KEY_SRIGHT, TermKey::right, kModShift},
+        {KEY_HOME, TermKey::home, 0},       {KEY_END, TermKey::end, 0},
+        {KEY_SHOME, TermKey::home, kModShift}, {KEY_SEND, TermKey::end, kModShift},
+        {KEY_PPAGE, TermKey::page_up, 0},   {KEY_NPAGE, TermKey::page_down, 0},
+        {KEY_SPREVIOUS, TermKey::page_up, kModShift}, {KEY_SNEXT, TermKey::page_down, kModShift},
+        {KEY_IC, TermKey::insert, 0},       {KEY_SIC, TermKey::insert, kModShift},
+        {KEY_DC, TermKey::del, 0},          {KEY_SDC, TermKey::del, kModShift},
+        {KEY_ENTER, TermKey::enter, 0},     {KEY_BACKSPACE, TermKey::backspace, 0},
+        {KEY_BTAB, TermKey::tab, kModShift}, {KEY_A1, TermKey::home, 0},
+        {KEY_C1, TermKey::end, 0},          {KEY_A3, TermKey::page_up, 0},
+        {KEY_C3, TermKey::page_down, 0},
+    };
+    for (const Plain& p : plain) {
+        if (p.code == code) {
+            ev.key = p.key;
+            ev.mods = p.mods;
+            feed(ev);
+            return;
+        }
+    }
+    auto it = ext_keys_.find(code);
+    if (it != ext_keys_.end()) {
+        ev.key = it->second.key;
+        ev.mods = it->second.mods;
+        feed(ev);
+    }
+    // Anything else (KEY_RESIZE, mouse, unknown keys) is not a key here.
+}
+
+void TerminalConsole::take_char(wint_t wc) {
+    TermKeyEvent ev;
+    switch (wc) {
+    case 0x0D:
+    case 0x0A: ev.key = TermKey::enter; break;
+    case 0x1B: ev.key = TermKey::esc; break;
+    case 0x08:
+    case 0x7F: ev.key = TermKey::backspace; break;
+    case 0x09: ev.key = TermKey::tab; break;
+    default:
+        if (wc < 0x20) {
+            // Other control characters arrive as the bytes they are.
+            char b = static_cast<char>(wc);
+            feed_sjis(std::string_view(&b, 1));
+            return;
+        }
+        ev.text = utf8_of(wc);
+        break;
+    }
+    feed(ev);
+}
+
+void TerminalConsole::read_curses_input() {
+    for (;;) {
+        wint_t wc = 0;
+        int r = wget_wch(pad_, &wc);
+        if (r == ERR) return;
+        if (r == KEY_CODE_YES) take_keycode(static_cast<int>(wc));
+        else take_char(wc);
+    }
+}
+
+void TerminalConsole::check_size() {
+    if (!g_winch) return;
+    g_winch = 0;
+    char buf[64];
+    while (::read(g_wake_pipe[0], buf, sizeof buf) > 0) {
+    }
+    struct winsize ws {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        if (ws.ws_row != term_rows() || ws.ws_col != term_cols()) {
+            set_term_size(ws.ws_row, ws.ws_col);
+            full_redraw_ = true;
+        }
+    }
+}
+
+void TerminalConsole::poll_input(int timeout_ms) {
+    if (!active_) {
+        // Before the set-up (a start-up error waiting for a key): read one
+        // byte from a terminal in non-canonical mode, then put it back.
+        if (!::isatty(STDIN_FILENO)) return;
+        struct termios saved, t;
+        if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+        t = saved;
+        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+        struct pollfd p {STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) > 0) {
+            char b[16];
+            ssize_t n = ::read(STDIN_FILENO, b, sizeof b);
+            if (n > 0) feed_sjis(std::string_view(b, 1));
+        }
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        return;
+    }
+    if (timeout_ms == 0) {
+        // Long operations ask "is a key waiting?" between items, often
+        // thousands of times a second; the terminal is read at most every
+        // few milliseconds, which no typist notices.
+        const int64_t now = now_ms();
+        if (now - last_quick_poll_ms_ < 5) return;
+        last_quick_poll_ms_ = now;
+    }
+    read_curses_input();
+    check_size();
+    if (!buffer_empty() || resize_pending() || timeout_ms == 0) return;
+    const int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    for (;;) {
+        int wait = -1;
+        if (deadline >= 0) {
+            int64_t left = deadline - now_ms();
+            if (left <= 0) return;
+            wait = static_cast<int>(left);
+        }
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+        int r = ::poll(fds, 2, wait);
+        if (r < 0 && errno != EINTR) return;
+        check_size();
+        if (resize_pending()) return;
+        if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            read_curses_input();
+            if (!buffer_empty()) return;
+            if (fds[0].revents & (POLLHUP | POLLERR)) return;  // the terminal went away
+        }
+    }
+}
+
+// --- drawing ---------------------------------------------------------------
+
+void TerminalConsole::move_to(std::string& out, int col, int row) {
+    if (cursor_known_ && term_col_ == col && term_row_ == row) return;
+    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    cursor_known_ = true;
+    term_col_ = col;
+    term_row_ = row;
+}
+
+void TerminalConsole::set_sgr(std::string& out, uint8_t attr) {
+    attr &= 0x3F;
+    if (attr_known_ && term_attr_ == attr) return;
+    out += "\x1b[0";
+    if (attr & 0x08) out += ";7";
+    if (attr & 0x10) out += ";5";
+    if (attr & 0x20) out += ";4";
+    out += ";3" + std::to_string(ansi_colour(attr & 7)) + "m";
+    attr_known_ = true;
+    term_attr_ = attr;
+}
+
+// One cell, or a double-byte character, at grid position (col,row) 0-based.
+void TerminalConsole::draw_unit(std::string& out, int col, int row) {
+    const CellGrid& g = grid();
+    const Cell& c = g.at(col, row);
+    CellText t = cell_glyph(g, col, row);
+    move_to(out, col + 1, row + 1);
+    set_sgr(out, c.attr);
+    if (c.half != CellHalf::left) {
+        out += t.utf8;
+        ++term_col_;
+        return;
+    }
+    if (t.ambiguous) {
+        if (ambiwidth_ == 2) {
+            // Blank both cells first: a terminal that draws the glyph narrow
+            // still shows a clean second cell.
+            out += "  ";
+            term_col_ += 2;
+            move_to(out, col + 1, row + 1);
+            out += t.utf8;
+            cursor_known_ = false;
+        } else {
+            out += t.utf8;
+            cursor_known_ = false;
+            move_to(out, col + 2, row + 1);
+            out += ' ';
+            ++term_col_;
+        }
+        return;
+    }
+    out += t.utf8;
+    if (t.width < 2) out += ' ';  // a half-width form in a double-byte cell
+    term_col_ += 2;
+}
+
+void TerminalConsole::draw_too_small(std::string& out) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += "\xE7\xAB\xAF\xE6\x9C\xAB\xE3\x81\x8C\xE5\xB0\x8F\xE3\x81\x95\xE3\x81\x99\xE3\x81\x8E\xE3\x81\xBE"
+           "\xE3\x81\x99";  // 端末が小さすぎます
+    out += "\r\nTerminal too small\r\nneed 80x12, have " + std::to_string(term_cols()) + "x" +
+           std::to_string(term_rows());
+    cursor_known_ = attr_known_ = false;
+}
+
+void TerminalConsole::present() {
+    if (!active_) return;
+    std::string out;
+    if (too_small()) {
+        if (!showing_too_small_ || full_redraw_) draw_too_small(out);
+        showing_too_small_ = true;
+        full_redraw_ = true;  // everything again once it is large enough
+        write_all(STDOUT_FILENO, out.data(), out.size());
+        return;
+    }
+    showing_too_small_ = false;
+    const CellGrid& g = grid();
+    const int rows = g.rows();
+    std::string body;
+    if (full_redraw_ || sent_rows_ != rows) {
+        body += "\x1b[0m\x1b[H\x1b[2J";
+        cursor_known_ = false;
+        attr_known_ = false;
+        sent_.assign(static_cast<size_t>(rows) * CellGrid::kCols, Cell{0, 0xFF, CellHalf::single});
+        sent_rows_ = rows;
+        full_redraw_ = false;
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < CellGrid::kCols; ++c) {
+            const Cell& want = g.at(c, r);
+            Cell& have = sent_[static_cast<size_t>(r) * CellGrid::kCols + c];
+            if (want.half == CellHalf::left && c + 1 < CellGrid::kCols) {
+                Cell& have2 = sent_[static_cast<size_t>(r) * CellGrid::kCols + c + 1];
+                const Cell& want2 = g.at(c + 1, r);
+                if (!(have == want) || !(have2 == want2)) {
+                    draw_unit(body, c, r);
+                    have = want;
+                    have2 = want2;
+                }
+                ++c;
+                continue;
+            }
+            if (!(have == want)) {
+                draw_unit(body, c, r);
+                have = want;
+            }
+        }
+    }
+    if (!body.empty()) {
+        // Hide the cursor while drawing, so it does not run over the screen.
+        if (cursor_visible_ != 0) out += civis_;
+        cursor_visible_ = 0;
+        out += body;
+    }
+    if (cursor_shown()) {
+        move_to(out, cursor_col(), cursor_row());
+        if (cursor_visible_ != 1) out += cnorm_;
+        cursor_visible_ = 1;
+    } else if (cursor_visible_ != 0) {
+        out += civis_;
+        cursor_visible_ = 0;
+    }
+    if (!out.empty()) write_all(STDOUT_FILENO, out.data(), out.size());
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleDevice> make_terminal_console() { return std::make_unique<TerminalConsole>(); }
+
+}  // namespace rova

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The terminal console in a real terminal: console_probe in tmux at 80x26.
+# Checks the columns of double-byte, half-width and ambiguous-width text in
+# both ROVA_AMBIWIDTH modes, the key codes of F1, Shift+F1, the arrows, Esc
+# and Enter, the message for a terminal that is too small, that an idle
+# probe uses next to no CPU, that a child program gets the terminal back,
+# and that the terminal is in canonical mode with echo again after a normal
+# end, after SIGTERM and after a crash signal.
+set -euo pipefail
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+probe="${ROVA_BUILD:?}/tests/console_probe"
+[ -x "$probe" ] || { echo "console_probe not built: $probe" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+sock="$work/tmux.sock"
+cleanup() { tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+cat >"$work/tmux.conf" <<'EOF'
+set -g default-terminal tmux-256color
+set -g status off
+set -g escape-time 10
+EOF
+
+t() { tmux -S "$sock" "$@"; }
+screen() { t capture-pane -p -t "$1"; }
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen of $session:" >&2
+    screen "$session" >&2 || true
+    exit 1
+}
+
+# Waits up to 20 s (slow CI machines) for a line of the pane to match.
+wait_for() {
+    local pattern=$1 i
+    for ((i = 0; i < 200; i++)); do
+        if screen "$session" | grep -qE -- "$pattern"; then return 0; fi
+        sleep 0.1
+    done
+    fail "timed out waiting for /$pattern/"
+}
+
+# Starts the probe in a new session; after it ends, the pane records its
+# exit code and the terminal settings.
+start_probe() {
+    session=$1
+    shift
+    t -u -f "$work/tmux.conf" new-session -d -x 80 -y 26 -s "$session" \
+        "env $* $probe; echo EXITED \$?; stty -a >$work/stty.$session; sleep 600"
+    wait_for '^CONSOLE PROBE'
+    pid=$(screen "$session" | sed -n 's/^pid=\([0-9]*\).*/\1/p')
+    [ -n "$pid" ] || fail "no pid on the screen"
+}
+
+# Display columns before the marker on rows 4 to 9 must all be 39.
+check_columns() {
+    local n line prefix width
+    for n in 4 5 6 7 8 9; do
+        line=$(screen "$session" | sed -n "${n}p")
+        case $line in *"|END"*) ;; *) fail "row $n has no marker: $line" ;; esac
+        prefix=${line%%|END*}
+        width=$(printf '%s' "$prefix" | wc -L)
+        [ "$width" -eq 39 ] || fail "row $n: marker at column $((width + 1)), not 40 ($1): $line"
+    done
+}
+
+check_sane_terminal() {
+    local f="$work/stty.$session" i
+    for ((i = 0; i < 200; i++)); do [ -s "$f" ] && break; sleep 0.1; done
+    [ -s "$f" ] || fail "no stty output after the probe ended"
+    grep -qE '(^| )icanon( |$)' "$f" || fail "terminal not in canonical mode after $1"
+    grep -qE '(^| )echo( |$)' "$f" || fail "echo off after $1"
+    [ "$(t display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen left on after $1"
+}
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# --- ambiguous width 1: columns, keys, idle CPU, resize, normal end --------
+start_probe one ROVA_AMBIWIDTH=1 PROBE_CHILD_OUT="$work/child.stty"
+check_columns "ROVA_AMBIWIDTH=1"
+screen one | grep -q 'ＲＯＶＡ ｺﾝｿｰﾙ試験' || fail "Shift-JIS header text"
+
+expected=""
+send_key() {
+    t send-keys -t "$session" "$1"
+    expected="$expected $2"
+    wait_for "^codes:$expected\$"
+}
+send_key F1 81
+send_key S-F1 A1
+send_key C-F1 C1
+send_key Up 90
+send_key Down 91
+send_key Left 92
+send_key Right 93
+send_key S-Up B0
+send_key Escape 1B
+send_key Enter 0D
+screen one | grep -q '^key 0D ﾘﾀｰﾝ' || fail "key name of Enter"
+
+if [ -r "/proc/$pid/stat" ]; then
+    before=$(cpu_ticks "$pid")
+    sleep 3
+    after=$(cpu_ticks "$pid")
+    # Clock ticks are 10 ms: a few ticks over 3 s is idle; a busy wait
+    # would use close to 300.
+    [ $((after - before)) -le 10 ] || fail "idle probe used $((after - before)) CPU ticks in 3 s"
+fi
+
+# A child program runs on the terminal as the shell left it.
+t send-keys -t one c
+expected="$expected 63"
+for ((i = 0; i < 200; i++)); do [ -s "$work/child.stty" ] && break; sleep 0.1; done
+grep -qE '(^| )icanon( |$)' "$work/child.stty" || fail "child program got no canonical terminal"
+wait_for '^CONSOLE PROBE'
+[ "$(t display -p -t one '#{alternate_on}')" = 1 ] || fail "probe screen not taken again after the child"
+send_key x 78
+
+t resize-window -t one -x 70 -y 26
+wait_for '^Terminal too small'
+t resize-window -t one -x 80 -y 26
+wait_for '^CONSOLE PROBE'
+check_columns "after a resize"
+
+t send-keys -t one q
+wait_for '^EXITED 0$'
+check_sane_terminal "a normal end"
+
+# --- ambiguous width 2: the same columns ---------------------------------
+start_probe two ROVA_AMBIWIDTH=2
+check_columns "ROVA_AMBIWIDTH=2"
+t send-keys -t two F10
+wait_for '^EXITED 0$'
+
+# --- SIGTERM gives the terminal back -------------------------------------
+start_probe three
+kill -TERM "$pid"
+wait_for '^EXITED 143$'
+check_sane_terminal "SIGTERM"
+
+# --- and so does a crash -------------------------------------------------
+start_probe four
+kill -SEGV "$pid"
+wait_for '^EXITED 139$'
+check_sane_terminal "a crash signal"
+
+echo "console probe: all checks passed"

@@ -1,0 +1,187 @@
+// The console device below the console layer: the cell grid, the console
+// escape interpreter, keyboard entries from terminal keys, and the headless
+// script.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/console/cell_grid.h"
+#include "platform/console/fmr_keys.h"
+#include "platform/console/headless_console.h"
+#include "platform/encoding.h"
+
+namespace rova {
+namespace {
+
+std::string sj(const std::string& utf8) { return utf8_to_sjis(utf8); }
+
+void put_sjis(CellGrid& g, int col, int row, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<uint8_t>(text[i]);
+        if (c >= 0x81 && i + 1 < text.size()) {
+            g.put_pair(col, row, c, static_cast<uint8_t>(text[i + 1]), 0x07);
+            ++i;
+            col += 2;
+        } else {
+            g.put_byte(col++, row, c, 0x07);
+        }
+    }
+}
+
+TEST(CellGrid, NeverHoldsHalfACharacter) {
+    CellGrid g(3);
+    put_sjis(g, 0, 0, sj("あいう"));
+    g.put_byte(1, 0, 'x', 0x07);  // right half of あ
+    EXPECT_EQ(g.row_text(0).substr(0, 8), " xいう");
+    g.put_pair(3, 0, 0x82, 0xA0, 0x07);  // over い's right half and う's left half
+    EXPECT_EQ(g.row_text(0).substr(0, 7), " x あ ");
+    EXPECT_EQ(g.at(2, 0).half, CellHalf::single);
+    EXPECT_EQ(g.at(5, 0).half, CellHalf::single);
+
+    g.put_pair(79, 1, 0x82, 0xA0, 0x07);  // no room for the right half
+    EXPECT_EQ(g.at(79, 1).code, ' ');
+    g.fill(0, 4, 4, 0x07);  // a fill that cuts a character
+    EXPECT_EQ(g.at(3, 0).code, ' ');
+}
+
+TEST(CellGrid, ScrollMovesRowsAndCutsCharactersAtTheSides) {
+    CellGrid g(4);
+    put_sjis(g, 0, 0, "top");
+    put_sjis(g, 9, 1, sj("漢字"));  // 漢 at 9-10, 字 at 11-12
+    g.scroll(true, 0, 0, 79, 2, 0x07);
+    EXPECT_EQ(g.row_text(0).substr(9, 6), "漢字");
+    EXPECT_EQ(g.row_text(2), std::string(80, ' '));
+    g.scroll(false, 10, 0, 79, 1, 0x07);  // the rectangle starts in 漢's right half
+    EXPECT_EQ(g.at(9, 0).code, ' ');
+    EXPECT_EQ(g.at(9, 0).half, CellHalf::single);
+    EXPECT_EQ(g.at(11, 1).half, CellHalf::left);
+}
+
+TEST(CellGrid, GlyphsOfMarksAndAttributes) {
+    CellGrid g(1);
+    g.put_byte(0, 0, 0x1F, 0x05);
+    g.put_byte(1, 0, 0x1C, 0x0F);
+    EXPECT_EQ(g.row_text(0).substr(0, 6), "\xEF\xBF\xAC\xEF\xBF\xAB");
+    EXPECT_EQ(g.row_attrs(0).substr(0, 8), "05 0F 07");
+}
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { dev.start(); }
+    void write(const std::string& s) { dev.write_console(s); }
+    HeadlessConsole dev{26};
+};
+
+TEST_F(DeviceTest, EscapeSequencesAreInterpreted) {
+    write("\x1b[3;5HAB");
+    EXPECT_EQ(dev.row_text(3), "    AB");
+    EXPECT_EQ(dev.cursor_col(), 7);
+    write("\x1b[3;1H\x1b[K");
+    EXPECT_EQ(dev.row_text(3), "");
+    write("\x1b[2;1Hxyz\x1b[2;2H\x1b[2K");
+    EXPECT_EQ(dev.row_text(2), "");
+    write("\x1b[4;1H\x1b[7;32mG\x1b[0mN");
+    EXPECT_EQ(dev.attr_at(1, 4), 0x0C);  // green, reverse
+    EXPECT_EQ(dev.attr_at(2, 4), 0x07);
+    write("\x1b[99;99H");
+    EXPECT_EQ(dev.cursor_row(), 25);
+    EXPECT_EQ(dev.cursor_col(), 80);
+    write("\x1b[5;1H" + sj("日本") + "\x1b(B\x1b[?1049h!");  // foreign sequences dropped
+    EXPECT_EQ(dev.row_text(5), "日本!");
+    EXPECT_EQ(dev.raw_output(), "");
+}
+
+TEST_F(DeviceTest, LineModesAndWrap) {
+    EXPECT_EQ(dev.text_lines(), 25);
+    write("\x1b[=3l");
+    EXPECT_EQ(dev.text_lines(), 20);
+    EXPECT_EQ(dev.grid().rows(), 21);  // and the label line
+    write("\x1b[=2l");
+    EXPECT_EQ(dev.text_lines(), 25);
+
+    write("\x1b[=7l\x1b[1;79Habcd");  // no wrap: the last column is written over
+    EXPECT_EQ(dev.row_text(1).substr(78), "ad");
+    EXPECT_EQ(dev.row_text(2), "");
+    write("\x1b[=7h\x1b[1;80Hxy");
+    EXPECT_EQ(dev.row_text(2), "y");
+}
+
+TEST_F(DeviceTest, ShortAndTallTerminals) {
+    HeadlessConsole small(10);
+    EXPECT_TRUE(small.too_small());
+    EXPECT_EQ(small.text_lines(), kMinTextLines);  // the screens keep a sane geometry
+    HeadlessConsole tall(60);
+    EXPECT_EQ(tall.text_lines(), 59);
+    tall.write_console("\x1b[=3l");
+    EXPECT_EQ(tall.text_lines(), 20);
+    HeadlessConsole twenty(21);
+    EXPECT_EQ(twenty.text_lines(), 20);
+}
+
+TEST(Device, BeforeSetUpTextGoesToStandardOutputAsUtf8) {
+    HeadlessConsole dev(26);
+    dev.write_console("\x1b[10;5H\x1b[31m" + sj("ﾌｧｲﾙがありません") + "\x1b[0m\x1b[=3l\n");
+    EXPECT_EQ(dev.stdout_text(), "\x1b[31mﾌｧｲﾙがありません\x1b[0m\n");
+    EXPECT_EQ(dev.text_lines(), 20);  // the mode switch still counts
+    // A double-byte character split between two writes.
+    std::string a = sj("あ");
+    dev.write_console(a.substr(0, 1));
+    dev.write_console(a.substr(1));
+    EXPECT_EQ(dev.stdout_text().substr(dev.stdout_text().size() - 3), "あ");
+}
+
+TEST(FmrKeys, TerminalKeysBecomeKeyboardEntries) {
+    KeyDefinitions defs{24, true};
+    std::vector<FmrKey> out;
+    fmr_keys_from_event({TermKey::f12, kModShift, ""}, defs, &out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].c, 0xFF);
+    EXPECT_EQ(out[1].c, '<');
+    EXPECT_EQ(out[1].shift, kShiftBit);
+
+    out.clear();
+    fmr_keys_from_event({TermKey::f1, kModAlt, ""}, KeyDefinitions{10, true}, &out);
+    EXPECT_TRUE(out.empty());  // PF13 is not redefined with ten slots
+
+    out.clear();
+    fmr_keys_from_event({TermKey::del, 0, ""}, KeyDefinitions{24, false}, &out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].c, 0x7F);
+
+    out.clear();
+    fmr_keys_from_event({TermKey::character, 0, "aあ\xF0\x9F\x98\x80ｶ"}, defs, &out);
+    ASSERT_EQ(out.size(), 3u);  // the emoji has no Shift-JIS form: dropped
+    EXPECT_EQ(out[0].c, 'a');
+    EXPECT_TRUE(out[1].pair);
+    EXPECT_EQ(out[1].c, 0x82);
+    EXPECT_EQ(out[1].c2, 0xA0);
+    EXPECT_EQ(out[2].c, 0xB6);
+}
+
+TEST(Headless, ScriptIsTypedAsTheProgramWaits) {
+    HeadlessConsole dev(26);
+    dev.start();
+    dev.text("ab");
+    EXPECT_TRUE(dev.key_ready());
+    dev.flush_input();  // drops what was typed, not what is still to come
+    EXPECT_EQ(dev.read_byte(), 'b');
+    dev.idle(2500);
+    dev.text("c");
+    EXPECT_FALSE(dev.wait_key(1000));
+    EXPECT_EQ(dev.now_ms(), 1000);
+    EXPECT_TRUE(dev.wait_key(-1));
+    EXPECT_EQ(dev.now_ms(), 2500);
+    EXPECT_EQ(dev.read_byte(), 'c');
+    EXPECT_THROW(dev.read_byte(), std::runtime_error);
+    dev.set_idle_limit(5000);
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 10; ++i) dev.wait_key(1000);
+        },
+        std::runtime_error);
+}
+
+}  // namespace
+}  // namespace rova

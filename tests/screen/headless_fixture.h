@@ -1,0 +1,60 @@
+// A headless screen for tests: the console layer set up on an 80 x 26
+// in-memory console (25 text lines and the label line) with the built-in
+// settings. A test scripts the user's keys on `con`, runs the code under
+// test, and reads rows back as UTF-8 text and attributes.
+//
+//   class MyScreenTest : public HeadlessScreen {};
+//   TEST_F(MyScreenTest, Quits) {
+//       con.key(TermKey::f1);
+//       EXPECT_EQ(run_my_screen(), 0);
+//       EXPECT_EQ(row(1).substr(0, 4), "LOG1");
+//   }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/settings.h"
+#include "platform/console/headless_console.h"
+#include "platform/encoding.h"
+#include "platform/hooks.h"
+#include "screen/con_hooks.h"
+#include "screen/console.h"
+#include "screen/screen_state.h"
+
+namespace rova {
+
+class HeadlessScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings_reset();
+        screen_state_reset();
+        screen_hooks_reset();
+        con_use_device(&con);
+        ASSERT_EQ(con_setup(2), 1);
+        screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
+        screen_state.start_lines = screen_state.screen_lines;
+        con_clear_screen();
+    }
+
+    void TearDown() override {
+        con_restore(0);
+        con_use_device(nullptr);
+        screen_hooks_reset();
+        screen_state_reset();
+        ui_hooks_reset();
+        settings_reset();
+    }
+
+    // Row r (1-based) as UTF-8, trailing blanks cut.
+    std::string row(int r) const { return con.row_text(r); }
+    // The message line.
+    std::string message_row() const { return con.row_text(screen_state.screen_lines - 1); }
+    // UTF-8 text of a test as the program's Shift-JIS.
+    static std::string sj(const std::string& utf8) { return utf8_to_sjis(utf8); }
+
+    HeadlessConsole con{26};
+};
+
+}  // namespace rova
