@@ -1,0 +1,48 @@
+#include "driver/driver_messages.h"
+
+#include <cstdio>
+
+#include "driver/driver_screen.h"
+#include "driver/driver_state.h"
+#include "platform/encoding.h"
+
+namespace rova {
+
+const char kMsgPressKey[] =
+    "\x89\xbd\x82\xa9\xb7\xb0\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B";
+const char kFmtCannotOpen[] =
+    "%s\xcc\xa7\xb2\xd9\x82\xaa\xb5\xb0\xcc\xdf\xdd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+const char kMsgNoLogData[] = "\xdb\xb8\xde\xc3\xde\xb0\xc0\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+
+namespace {
+
+void batch_error(const char* text) {
+    std::printf("\n\x1b[31m%s\x1b[0m\n", sjis_to_utf8(text).c_str());
+    std::fflush(stdout);
+}
+
+// --dump-titles keeps standard output for the records.
+bool to_stderr(const char* text) {
+    if (!driver_state.messages_to_stderr) return false;
+    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(text).c_str());
+    return true;
+}
+
+}  // namespace
+
+void show_error_wait(const char* text, bool batch) {
+    if (to_stderr(text)) return;
+    if (batch) return batch_error(text);
+    if (driver_state.console_ready)
+        screen_error_wait(text);
+    else
+        screen_startup_error(text);
+}
+
+void show_startup_error(const char* text, bool batch) {
+    if (to_stderr(text)) return;
+    if (batch) return batch_error(text);
+    screen_startup_error(text);
+}
+
+}  // namespace rova

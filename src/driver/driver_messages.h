@@ -1,0 +1,20 @@
+// The driver's error display and the message texts shared by the layers.
+//
+// show_error_wait is used once the console is set up, show_startup_error
+// before that (the configuration and the script file are read before the
+// screen exists). In batch runs both write the text in red to standard
+// output and do not wait.
+#pragma once
+
+namespace rova {
+
+void show_error_wait(const char* text, bool batch);
+void show_startup_error(const char* text, bool batch);
+
+// Shift-JIS texts (the configuration texts and "メモリ獲得に失敗" are in
+// config/config_file.h).
+extern const char kMsgPressKey[];       // 何かｷｰを押してください。
+extern const char kFmtCannotOpen[];     // %sﾌｧｲﾙがｵｰﾌﾟﾝできません。
+extern const char kMsgNoLogData[];      // ﾛｸﾞﾃﾞｰﾀがありません。
+
+}  // namespace rova

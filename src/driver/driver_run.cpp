@@ -1,0 +1,449 @@
+// Start-up in its fixed order, the file loop, loading one log file (or all
+// of them when start mode joins them), the end of the run, and the same
+// start-up for --dump-titles.
+#include "driver/driver_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_file.h"
+#include "config/run_options.h"
+#include "config/script_file.h"
+#include "config/settings.h"
+#include "driver/command_line.h"
+#include "driver/driver_messages.h"
+#include "driver/driver_screen.h"
+#include "driver/driver_state.h"
+#include "driver/hand_over.h"
+#include "driver/long_options.h"
+#include "match/fold.h"
+#include "persist/unread_memory.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/hooks.h"
+#include "platform/sjis.h"
+#include "platform/text.h"
+#include "reader/dirs.h"
+#include "reader/log_file.h"
+#include "reader/log_files.h"
+#include "reader/read_driver.h"
+#include "reader/reader_state.h"
+#include "store/title_store.h"
+
+namespace rova {
+namespace {
+
+// Results of one file beside those of the title list.
+constexpr int kToPrompt = -101;   // interactive: the file prompt with an empty name
+constexpr int kToBounds = -102;   // current_index has moved: the bounds check decides
+
+// %sﾌｧｲﾙのﾛｸﾞを読み込み処理中です。
+constexpr char kFmtBatchReading[] =
+    "%s\xcc\xa7\xb2\xd9\x82\xcc\xdb\xb8\xde\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8f\x88\x97\x9d\x92"
+    "\x86\x82\xc5\x82\xb7\x81" "B";
+
+constexpr int kPromptCap = 51;  // the prompt's line-input buffer: 50 bytes
+
+bool batch() { return run_options.batch_mode != 0; }
+bool tracking_unread() { return settings.read_tracking_mode == 1 || settings.read_tracking_mode == 2; }
+
+void startup_error_for_config(const char* text, int batch_run) { show_startup_error(text, batch_run != 0); }
+
+std::string fill(const char* format, const char* value) {
+    std::string out;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            out += value;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+// The start-up up to the screen: the places, the script, ROVA.CFG and the
+// switches. false when the run ends here.
+bool start_up(int argc, char** argv) {
+    // A run starts from the built-in state of everything it fills.
+    settings_reset();
+    run_options_reset();
+    free_log_list();
+    log_files_reset();
+    unread_memory_reset();
+    driver_state.saved_drive = 2;
+    sjis_copy_cut(driver_state.saved_dir, dos_current_dir().c_str(), sizeof driver_state.saved_dir - 1);
+    command_line_first_pass(argc, argv);
+
+    // The program's own path: DOS gave it whole; here a bare name was found
+    // through PATH.
+    std::string program = argc > 0 && argv[0] ? argv[0] : "rova";
+    if (program.find('/') == std::string::npos) {
+        std::string found = dos_search_path(program.c_str());
+        if (!found.empty()) program = found;
+    }
+    config_path_from_program(program.c_str());
+
+    startup_error_hook = startup_error_for_config;
+    if (load_script(batch() ? 1 : 0) != 0) return false;
+    switch (load_config(config_path)) {
+        case kConfigNotFound: show_startup_error(kMsgConfigNotFound, batch()); break;
+        case kConfigBadVersion: show_startup_error(kMsgConfigVersion, batch()); break;
+        default: break;
+    }
+    // The log directory starts at the directory of the start unless the
+    // configuration named one.
+    if (!settings.log_dir[0]) {
+        settings.log_drive = driver_state.saved_drive;
+        sjis_copy_cut(settings.log_dir, driver_state.saved_dir, sizeof settings.log_dir - 1);
+    }
+    command_line_second_pass(argc, argv);  // also: start mode 8 keeps no read state
+    return true;
+}
+
+// The start value of the title list, from the file's unread line or the
+// title cache mode.
+int32_t start_position(int slot) {
+    switch (settings.read_tracking_mode) {
+        case 3: return -1;
+        case 4: return -2;
+        case 5: return 0;
+        default: return slot >= 0 ? unread_start_value(slot) : 0;
+    }
+}
+
+void give_titles_back() {
+    title_free_all();
+    release_titles();
+}
+
+// A file that could not be opened or has no titles. Moves to the neighbour in
+// the current direction, or says what comes next.
+int file_unusable(int direction, bool single) {
+    if (single) return batch() ? 0 : kToPrompt;
+    log_files.current_index = static_cast<int16_t>(log_files.current_index + direction);
+    return kToBounds;
+}
+
+// Loading and showing one log file. Returns the title list's result, or
+// kToPrompt / kToBounds / 0.
+int load_and_show(int direction) {
+    if (log_files.file_count > 1) {
+        log_files_set_current(log_files.file_list[log_files.current_index]);
+    } else {
+        // A single file is current_log, whatever the prompt or the list put
+        // there; the list's copy would otherwise be opened instead.
+        far_free(log_files.file_list[1]);
+        log_files.file_list[1] = nullptr;
+        std::string name = log_files.current_log;
+        log_files_set_current(name.c_str());
+    }
+    if (!batch()) screen_prepare_file();
+
+    if (log_open_file(log_files.current_index) != 0) {
+        show_error_wait(fill(kFmtCannotOpen, log_files.current_base).c_str(), batch());
+        return file_unusable(direction, log_files.file_count == 1);
+    }
+    FileStatus st;
+    driver_state.log_time = dos_stat(log_files.current_log, &st) ? st.mtime : 0;
+    driver_state.loaded_file_no = log_files.current_index;
+    title_list_reset();
+
+    if (batch()) {
+        std::printf("%s\n", sjis_to_utf8(fill(kFmtBatchReading, log_files.current_log)).c_str());
+        std::fflush(stdout);
+    } else {
+        screen_show_progress(log_files.current_index, log_files.file_count);
+    }
+
+    if (title_memory_setup() != 0) {
+        log_close();
+        show_error_wait(kMsgNoMemory, batch());
+        return 0;
+    }
+
+    // Every subsystem starts the file from its own start state.
+    reader_reset();
+    title_list_reset();
+    std::memset(log_files.file_changed, 0, sizeof log_files.file_changed);
+    if (run_options.script_level) script_clear_text_vars();
+    unread_memory.unread_key_path[0] = 0;
+    unread_memory.unread_position = 0;
+
+    int slot = -1;
+    if (tracking_unread()) slot = find_unread_line(log_files.current_log, true);
+    const int16_t index = log_files.current_index;
+    if (batch()) {
+        read_titles(kTitleLimit, kReadSilent);
+    } else if (slot == -1 && settings.start_mode <= 1 && settings.read_tracking_mode < 3) {
+        read_titles(screen_line_count(), kReadGauge);  // the rest is read in the background
+    } else {
+        read_titles(kTitleLimit, kReadGauge);
+    }
+    log_files.current_index = index;
+
+    if (title_store.title_count == 0) {
+        log_close();
+        show_error_wait(kMsgNoLogData, batch());
+        give_titles_back();
+        return file_unusable(direction, log_files.file_count == 1 || settings.start_mode >= 8);
+    }
+
+    int r;
+    if (!batch()) {
+        r = hand_over.title_list(start_position(slot));
+        log_close();
+        if (r == kNotBuilt) {
+            r = 0;  // nothing was shown, so the read state stays as it was
+        } else if (tracking_unread() && !(run_options.option_flags & 2)) {
+            if (update_unread_line(slot) != 0) screen_message(kMsgNoMemory);
+        }
+    } else {
+        enter_dir_creating(settings.log_drive, settings.log_dir);
+        int k = hand_over.organize(run_options.batch_mode - 1);
+        leave_dir(driver_state.saved_drive, driver_state.saved_dir);
+        log_close();
+        if (k == kNotBuilt) {
+            r = 0;
+        } else {
+            if (k == 0) dispose_organized_log();
+            r = -3;
+        }
+    }
+    give_titles_back();
+    return r;
+}
+
+// The file loop, entered at its bounds check.
+void file_loop() {
+    enum class Step { bounds, prompt, load };
+    Step step = Step::bounds;
+    int direction = 1;
+    bool prompt_empty = false;
+    for (;;) {
+        switch (step) {
+            case Step::bounds:
+                if (log_files.current_index < 1 || log_files.current_index > log_files.file_count) return;
+                // Checked at every pass, so a run without a usable name comes
+                // back to the prompt when the list asks for the same file again.
+                prompt_empty = false;
+                step = driver_state.no_file_named && !batch() ? Step::prompt : Step::load;
+                break;
+            case Step::prompt: {
+                if (batch()) return;
+                char buf[kPromptCap] = {};
+                if (!prompt_empty) sjis_copy_cut(buf, log_files.current_log, kPromptCap - 1);
+                if (!hand_over.ask_log_file(buf, sizeof buf)) return;
+                check_log_name(buf);
+                log_files_set_current(buf);
+                direction = 1;
+                step = Step::load;
+                break;
+            }
+            case Step::load: {
+                const int r = load_and_show(direction);
+                step = Step::bounds;
+                if (r == kToPrompt) {
+                    prompt_empty = true;
+                    step = Step::prompt;
+                } else if (r == kToBounds || r == -4) {
+                    // current_index is where it must be
+                } else if (r == -1) {
+                    direction = 1;
+                    step = Step::load;  // the name the list put into current_log
+                } else if (r == -2) {
+                    direction = -1;
+                    --log_files.current_index;
+                } else if (r == -3) {
+                    direction = 1;
+                    ++log_files.current_index;
+                } else if (r > 0) {
+                    direction = 1;
+                    log_files.current_index = static_cast<int16_t>(r > kMaxLogFiles ? 0 : r);
+                } else {
+                    return;  // 0, -5
+                }
+                break;
+            }
+        }
+    }
+}
+
+// The end of the run (the console part only in interactive runs).
+void end_of_run() {
+    if (!batch()) {
+        if (tracking_unread() && unread_memory.loaded) save_unread_memory(settings.unread_file);
+        screen_end();
+    }
+    free_log_list();
+    log_files_reset();
+    unread_memory_reset();
+    release_titles();
+    script_release();
+    release_fold_table();
+    settings_reset();  // frees the texts of the configuration
+    ui_hooks_reset();
+}
+
+bool copy_file(const char* from, const char* to) {
+    DosFile in;
+    if (!in.open(from, FileMode::read_binary)) return false;
+    ReplaceFile out(to);
+    if (!out.ok()) return false;
+    char buf[8192];
+    for (;;) {
+        std::size_t n = in.read(buf, sizeof buf);
+        if (n == 0) break;
+        if (!out.file().write(buf, n)) return false;
+    }
+    return out.commit();
+}
+
+// The name after the last '\', '/' or ':'.
+const char* base_of(const char* path) {
+    const char* base = path;
+    for (int i = 0; path[i]; ++i) {
+        if (sjis_pair_at(path, i)) {
+            ++i;
+            continue;
+        }
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') base = path + i + 1;
+    }
+    return base;
+}
+
+}  // namespace
+
+int dispose_organized_log() {
+    const char* log = log_files.current_log;
+    switch (settings.batch_action) {
+        case 1: return dos_remove(log) ? 0 : -1;
+        case 2: break;
+        default: return 0;
+    }
+    if (!settings.backup_dir[0]) {
+        // The extension of the name itself; a '.' in a directory is not one.
+        std::string name = log;
+        const std::size_t base = static_cast<std::size_t>(base_of(log) - log);
+        std::size_t dot = name.find('.', base);
+        if (dot != std::string::npos) name.resize(dot);
+        name += ".";
+        name += settings.backup_suffix;
+        if (name == log) return 0;
+        dos_remove(name.c_str());
+        if (!dos_rename(log, name.c_str())) return -1;
+        log_files_set_current(name.c_str());
+        return 0;
+    }
+    std::string target = settings.backup_dir;
+    std::string base = base_of(log);
+    if (base.size() > 230) base.resize(230);
+    target += base;
+    // The log goes only once its copy is complete.
+    if (!copy_file(log, target.c_str())) return -1;
+    return dos_remove(log) ? 0 : -1;
+}
+
+int driver_run(int argc, char** argv) {
+    driver_state_reset();
+    if (!start_up(argc, argv)) {
+        end_of_run();
+        return 0;
+    }
+    if (batch()) {
+        screen_batch_start();
+    } else {
+        if (!screen_start()) {
+            std::fprintf(stderr, "rova: no terminal to show the logs on (batch runs: -o, -p; --dump-titles)\n");
+            end_of_run();
+            return 1;
+        }
+        driver_state.console_ready = true;
+    }
+    FileListResult list = build_file_list(argc, argv);
+    if (list == FileListResult::end || (list == FileListResult::prompt && batch())) {
+        end_of_run();
+        return 0;
+    }
+    log_files.current_index = 1;
+    if (!batch()) {
+        if (tracking_unread() && load_unread_memory(settings.unread_file) != 0)
+            show_error_wait(kMsgNoMemory, false);
+        if (settings.start_mode < 8 && (settings.start_mode & 1) && log_files.file_count > 1)
+            log_files.current_index = static_cast<int16_t>(hand_over.choose_start_file());
+    }
+    file_loop();
+    end_of_run();
+    return 0;
+}
+
+int driver_dump_titles(int argc, char** argv) {
+    driver_state_reset();
+    driver_state.messages_to_stderr = true;
+    if (!start_up(argc, argv)) {
+        end_of_run();
+        return 1;
+    }
+    run_options.batch_mode = 0;  // -o/-p mean nothing here
+    settings.read_tracking_mode = 0;
+    if (driver_state.file_arg_count == 0 && !run_options.has_list_path) {
+        std::fprintf(stderr, "rova: --dump-titles needs a log file\n");
+        end_of_run();
+        return 2;
+    }
+    // Every file argument that cannot be read is reported, also among several.
+    if (!run_options.has_list_path) {
+        for (int i = 1; i < argc; ++i) {
+            if (switch_takes_value(argv[i])) {
+                ++i;
+                continue;
+            }
+            if (is_switch(argv[i])) continue;
+            std::string name = argv[i];
+            FileStatus st;
+            if (!dos_stat(name.c_str(), &st) || st.is_dir || !st.readable) {
+                dump_report_unreadable(name.c_str());
+                driver_state.read_failed = true;
+            }
+        }
+    }
+    FileListResult list = build_file_list(argc, argv);
+    if (list != FileListResult::ready || driver_state.no_file_named) {
+        if (list == FileListResult::ready && !driver_state.read_failed)
+            dump_report_unreadable(log_files.current_log);
+        end_of_run();
+        return 1;
+    }
+    for (int i = 1; i <= log_files.file_count; ++i) {
+        log_files.current_index = static_cast<int16_t>(i);
+        if (log_files.file_count > 1) log_files_set_current(log_files.file_list[i]);
+        if (log_open_file(i) != 0) {
+            dump_report_unreadable(log_files.current_log);
+            driver_state.read_failed = true;
+            continue;
+        }
+        if (title_memory_setup() != 0) {
+            log_close();
+            show_error_wait(kMsgNoMemory, true);
+            driver_state.read_failed = true;
+            break;
+        }
+        reader_reset();
+        title_list_reset();
+        std::memset(log_files.file_changed, 0, sizeof log_files.file_changed);
+        if (run_options.script_level) script_clear_text_vars();
+        read_titles(kTitleLimit, kReadSilent);
+        log_close();
+        dump_title_store(stdout);
+        give_titles_back();
+        if (settings.start_mode >= 8) break;  // one load held every file
+    }
+    std::fflush(stdout);
+    const int code = driver_state.read_failed ? 1 : 0;
+    end_of_run();
+    return code;
+}
+
+}  // namespace rova

@@ -1,0 +1,119 @@
+#include "driver/driver_screen.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "config/settings.h"
+#include "platform/hooks.h"
+#include "platform/text.h"
+#include "driver/driver_messages.h"
+#include "reader/read_driver.h"
+#include "screen/con_hooks.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/line_editor.h"
+#include "screen/screen_state.h"
+
+namespace rova {
+namespace {
+
+//  %3d/%3dﾌｧｲﾙ    0/   0ﾀｲﾄﾙ  ----- ﾗｲﾝ 　　
+constexpr char kFmtFileCounters[] =
+    " %3d/%3d\xcc\xa7\xb2\xd9    0/   0\xc0\xb2\xc4\xd9  ----- \xd7\xb2\xdd \x81@\x81@";
+
+}  // namespace
+
+bool screen_start() {
+    if (con_setup(2) < 0) return false;
+    con_cursor_off();
+    screen_state.start_lines = static_cast<int16_t>(con_screen_lines());
+    if (settings.start_line_mode == 1) {
+        con_write("\x1b[=3l");
+        con_clear_screen();
+    } else if (settings.start_line_mode == 2) {
+        con_write("\x1b[=2l");
+    }
+    screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
+    con_lines_restore(screen_state.screen_lines);
+    screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
+    con_clear_screen();
+    screen_state.screen_mode = 1;
+    reader_ui.draw_header();
+    return true;
+}
+
+void screen_batch_start() {
+    screen_state.message_shown = 2;
+    ui_hooks.message = con_message;
+    ui_hooks.message_wait = con_message_wait;
+    ui_hooks.error_wait = con_error_wait;
+}
+
+void screen_end() {
+    con_lines_restore(screen_state.start_lines);
+    con_restore(0);
+    con_clear_screen();
+    con_cursor_on();
+}
+
+void screen_error_wait(const char* text) {
+    con_locate(10, 5);
+    con_notice(text);
+    con_locate(10, 6);
+    con_notice(kMsgPressKey);
+    con_wait_key();
+}
+
+void screen_startup_error(const char* text) {
+    // Before the set-up this reaches the plain terminal, colours kept.
+    con_write("\x1b[31m");
+    con_write(text);
+    con_write("\n");
+    con_write(kMsgPressKey);
+    con_write("\x1b[0m\n");
+    con_wait_key();
+}
+
+void screen_prepare_file() {
+    con_clear_screen();
+    screen_state.screen_mode = 1;
+    screen_hooks.build_key_labels();
+    reader_ui.draw_header();
+}
+
+void screen_show_progress(int index, int count) {
+    con_normal();
+    screen_hooks.draw_mode_text();
+    if (screen_state.message_shown) return;
+    char text[96];
+    std::snprintf(text, sizeof text, kFmtFileCounters, index, count);
+    con_locate(39, screen_state.screen_lines - 1);
+    con_set_color(14);
+    con_put_text(text);
+    con_normal();
+    con_flush();
+}
+
+void screen_message(const char* text) { con_message(text); }
+
+bool screen_ask_line(const char* prompt, char* buf, std::size_t cap) {
+    if (cap == 0) return false;
+    // The editor's buffer: capacity, length, then the text and its zero.
+    const std::size_t room = cap - 1 < 255 ? cap - 1 : 255;
+    uint8_t line[255 + 3] = {};
+    line[0] = static_cast<uint8_t>(room);
+    line[1] = static_cast<uint8_t>(sjis_copy_cut(reinterpret_cast<char*>(line + 2), buf, room));
+    con_clear_message_line();
+    con_prompt(prompt);
+    con_input_line(line, 1);
+    con_clear_message_line();
+    const char* text = reinterpret_cast<const char*>(line + 2);
+    if (!text[0] || static_cast<uint8_t>(text[0]) == 0x1B) return false;
+    sjis_copy_cut(buf, text, cap - 1);
+    return true;
+}
+
+int screen_line_count() { return screen_state.screen_lines; }
+
+}  // namespace rova

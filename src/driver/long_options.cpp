@@ -1,0 +1,115 @@
+#include "driver/long_options.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/driver_messages.h"
+#include "driver/driver_run.h"
+#include "platform/encoding.h"
+#include "store/title_store.h"
+
+namespace rova {
+namespace {
+
+constexpr char kHelp[] =
+    "使い方: rova [スイッチ...] [ログファイル...]\n"
+    "        rova --dump-titles [スイッチ...] ログファイル...\n"
+    "        rova --grep パターン ログファイル...\n"
+    "Usage:  rova [switches...] [log files...]\n"
+    "\n"
+    "スイッチ / switches:\n"
+    "  -l FILE     スクリプトファイルを読む (script file)\n"
+    "  -L FILE     スクリプトファイルを読み、組み込みの認識だけを使う (-l と共に: 3)\n"
+    "  -o, -O      大分類でログを整理する (batch: organize by major class)\n"
+    "  -p, -P      詳細分類でログを整理する (batch: organize by detailed class)\n"
+    "  -a, -A FILE ログファイルのリストを読む (list file of log names)\n"
+    "  -D, -d DIR  ログディレクトリ (log directory; category files go there)\n"
+    "  -J NUMBER   その発言番号のタイトルから始める (start at this message number)\n"
+    "  -C          コメントツリーで始める (start in the comment tree)\n"
+    "  -c          コメントツリー+IDで始める (comment tree with ID)\n"
+    "  -X, -x      全ログファイルを一つの一覧にする (join all log files)\n"
+    "  -M          既読状態を保存しない (do not save the read state)\n"
+    "  -m          タイトルキャッシュを使わない (do not load from the title cache)\n"
+    "  -T, -t      タイトル一覧のページもタイトルにする (title-list pages become titles)\n"
+    "\n"
+    "長いオプション / long options:\n"
+    "  --help                 この説明 (this text)\n"
+    "  --version              版数 (version)\n"
+    "  --dump-titles LOG...   タイトルを TAB 区切りで出力 (print the title store)\n"
+    "  --grep PATTERN LOG...  パターンを含む行を出力 (print matching lines)\n"
+    "\n"
+    "終了コード / exit codes: 0 正常 (ok); 1 読めないログ (--dump-titles: a log\n"
+    "could not be read); 2 誤ったオプション (bad option). --grep: 0 found, 1 none, 2 error.\n";
+
+// Field text for the dump: UTF-8, and never a TAB or line end that would
+// break the line.
+std::string field(const char* sjis, std::size_t max) {
+    const char* zero = static_cast<const char*>(std::memchr(sjis, 0, max));
+    std::string raw(sjis, zero ? static_cast<std::size_t>(zero - sjis) : max);
+    for (char& c : raw)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return sjis_to_utf8(raw);
+}
+
+}  // namespace
+
+void print_help(std::FILE* out) { std::fputs(kHelp, out); }
+
+void print_version(std::FILE* out) { std::fputs("ROVA 1.80\n", out); }
+
+void dump_report_unreadable(const char* name) {
+    std::string text = kFmtCannotOpen;
+    text.replace(text.find("%s"), 2, name);
+    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(text).c_str());
+}
+
+void dump_title_store(std::FILE* out) {
+    for (TitleRecord* rec = title_store.first_title; rec; rec = rec->next) {
+        const TitleInfo* info = title_info(rec);
+        if (!info) continue;
+        std::fprintf(out, "%u\t%u\t%04x\t%" PRIu32 "\t%" PRIu32 "\t%" PRIu32 "\t%s\t%" PRIu32 "\t%" PRIu32 "\t%u\t%s\n",
+                     static_cast<unsigned>(rec->number), static_cast<unsigned>(rec->kind),
+                     static_cast<unsigned>(rec->flags), info->line_no, info->start_pos, info->end_pos,
+                     field(info->id, sizeof info->id).c_str(), info->msg_no, info->ref_no,
+                     static_cast<unsigned>(info->room), field(info->text, sizeof info->text).c_str());
+        if (rec == title_store.last_title) break;
+    }
+}
+
+int run_with_long_options(int argc, char** argv) {
+    std::vector<char*> rest;
+    rest.push_back(argc > 0 ? argv[0] : const_cast<char*>("rova"));
+    bool dump = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--", 2) != 0) {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (std::strcmp(a, "--help") == 0) {
+            print_help(stdout);
+            return 0;
+        }
+        if (std::strcmp(a, "--version") == 0) {
+            print_version(stdout);
+            return 0;
+        }
+        if (std::strcmp(a, "--dump-titles") == 0) {
+            dump = true;
+            continue;
+        }
+        if (std::strcmp(a, "--grep") == 0) {
+            std::fprintf(stderr, "rova: --grep must be the first argument\n");
+            return 2;
+        }
+        std::fprintf(stderr, "rova: unknown option %s (rova --help)\n", a);
+        return 2;
+    }
+    rest.push_back(nullptr);
+    const int n = static_cast<int>(rest.size()) - 1;
+    return dump ? driver_dump_titles(n, rest.data()) : driver_run(n, rest.data());
+}
+
+}  // namespace rova

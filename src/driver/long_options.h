@@ -1,0 +1,36 @@
+// ROVA's own long options (arguments beginning with "--"). They are taken
+// out of the arguments before the DOS-style switches are read, and print
+// UTF-8.
+//
+//   --help                 the switches and long options
+//   --version              the program's version
+//   --dump-titles LOG...   load the logs with ROVA.CFG and the switches as
+//                          usual, read every title and print the title store
+//   --grep PATTERN LOG...  (first argument only) the matching lines of the logs
+//
+// --dump-titles prints one line per record in store order, from the first
+// record to the end-of-data record, hidden records and separators included,
+// fields separated by one TAB:
+//   number kind flags line_no start_pos end_pos id msg_no ref_no room text
+// decimal numbers, flags as 4 lowercase hex digits, id up to its first NUL.
+#pragma once
+
+#include <cstdio>
+
+namespace rova {
+
+// Takes the long options out of argv and runs what they ask for, or the
+// normal run. Returns the exit code: 0; 1 a log could not be read
+// (--dump-titles); 2 an unknown long option.
+int run_with_long_options(int argc, char** argv);
+
+// The records of the title store, one line each (format above).
+void dump_title_store(std::FILE* out);
+
+// "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。" for a log of --dump-titles, on standard error.
+void dump_report_unreadable(const char* name);
+
+void print_help(std::FILE* out);
+void print_version(std::FILE* out);
+
+}  // namespace rova

@@ -1,0 +1,292 @@
+// Runs of the program without a screen: --dump-titles, batch runs through the
+// file loop, and what becomes of a log after it was organized.
+#include "driver/driver_run.h"
+
+#include <cstring>
+
+#include "config/config_file.h"
+#include "driver/hand_over.h"
+#include "driver/long_options.h"
+#include "driver_fixture.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "reader/reader_state.h"
+#include "reader/recognizers.h"
+#include "reader/title_append.h"
+#include "store/title_store.h"
+
+namespace rova::testing {
+namespace {
+
+// A stand-in for the recognizers: "MSG text" is a forum message, "MSG! text"
+// one that is read; "ID xxx" sets the author ID of the lines after it.
+int test_items() {
+    const char* line = reader.line_buf;
+    if (std::strncmp(line, "ID ", 3) == 0) {
+        std::memset(reader.cur_id, 0, sizeof reader.cur_id);
+        for (int i = 0; i < 8 && line[3 + i] && line[3 + i] != '\n'; ++i) reader.cur_id[i] = line[3 + i];
+        return kItemNone;
+    }
+    const bool read = std::strncmp(line, "MSG! ", 5) == 0;
+    if (!read && std::strncmp(line, "MSG ", 4) != 0) return kItemNone;
+    std::string text = line + (read ? 5 : 4);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    reader.cur_start = reader.line_start;  // the title begins with this line
+    reader.cur_line = reader.line_index;
+    if (title_append_item(title_kind::forum_message, text.c_str()) != 0) return kItemFailed;
+    if (read) title_store.last_title->flags |= title_flag::read;
+    return kItemAppended;
+}
+
+class DriverRunTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        recognizers_reset();
+        recognizers.item_line = test_items;
+        hand_over_reset();
+        config_ = path("rova.cfg");
+        write_config("");
+    }
+    void TearDown() override {
+        recognizers_reset();
+        hand_over_reset();
+        DriverTest::TearDown();
+    }
+    // ROVA.CFG beside the program path the tests give (dir/rova): a version
+    // line and the settings given, written in UTF-8 here and stored in
+    // Shift-JIS as the file is.
+    void write_config(const std::string& settings_utf8) {
+        std::string text = utf8_to_sjis(";1.80\r\n" + settings_utf8);
+        std::ofstream(config_, std::ios::binary) << text;
+    }
+    int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+        args.insert(args.begin(), path("rova"));
+        std::vector<char*> ptrs;
+        for (auto& s : args) ptrs.push_back(s.data());
+        ptrs.push_back(nullptr);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int rc = run_with_long_options(static_cast<int>(args.size()), ptrs.data());
+        std::string o = ::testing::internal::GetCapturedStdout();
+        std::string e = ::testing::internal::GetCapturedStderr();
+        if (out) *out = o;
+        if (err) *err = e;
+        return rc;
+    }
+    std::string config_;
+};
+
+std::vector<std::vector<std::string>> split_dump(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    std::stringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> f;
+        std::size_t i = 0;
+        for (;;) {
+            std::size_t t = line.find('\t', i);
+            f.push_back(line.substr(i, t == std::string::npos ? std::string::npos : t - i));
+            if (t == std::string::npos) break;
+            i = t + 1;
+        }
+        rows.push_back(f);
+    }
+    return rows;
+}
+
+TEST_F(DriverRunTest, DumpTitlesPrintsEveryRecordInStoreOrder) {
+    const std::string log = file("a.log", utf8_to_sjis("top line\r\nMSG first\r\nID ABCD1234\r\nMSG! 二番目の発言\r\n"));
+    std::string out, err;
+    ASSERT_EQ(run({"--dump-titles", log}, &out, &err), 0) << err;
+    auto rows = split_dump(out);
+    ASSERT_EQ(rows.size(), 3u) << out;
+    for (auto& r : rows) ASSERT_EQ(r.size(), 11u);
+    // number kind flags line_no start_pos end_pos id msg_no ref_no room text
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "4", "0000", "2", "10", "34", "ID", "0", "0", "0", "first"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"2", "4", "0010", "4", "34", "53", "ABCD1234", "0", "0", "0",
+                                                 "二番目の発言"}));
+    EXPECT_EQ(rows[2][1], "255");  // the end-of-data record closes the store
+    EXPECT_EQ(rows[2][4], "53");
+    EXPECT_NE(rows[2][10].find("データの終わり"), std::string::npos);
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(DriverRunTest, DumpTitlesReportsLogsThatCannotBeRead) {
+    const std::string good = file("good.log", "MSG one\r\n");
+    fs::create_directories(dir_ / "dir.log");
+    struct Row {
+        std::vector<std::string> logs;
+        int rc;
+        std::size_t records;
+        std::vector<std::string> named;  // names in the messages on stderr
+    } rows[] = {
+        {{path("none.log")}, 1, 0, {"NONE.LOG"}},
+        {{path("dir.log")}, 1, 0, {"DIR.LOG"}},
+        {{path("none.log"), good}, 1, 2, {"none.log"}},  // the good one is still dumped
+        {{good, path("dir.log"), good}, 1, 4, {"dir.log"}},
+        {{good}, 0, 2, {}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> args{"--dump-titles"};
+        args.insert(args.end(), r.logs.begin(), r.logs.end());
+        std::string out, err;
+        EXPECT_EQ(run(args, &out, &err), r.rc) << r.logs[0];
+        EXPECT_EQ(split_dump(out).size(), r.records) << r.logs[0];
+        for (const std::string& n : r.named) {
+            EXPECT_NE(upper(err).find(upper(n) + "ﾌｧｲﾙがｵｰﾌﾟﾝできません。"), std::string::npos) << err;
+        }
+        if (r.named.empty()) {
+            EXPECT_EQ(err, "");
+        }
+    }
+    // Standard output stays clean for the records: a missing ROVA.CFG is
+    // reported on standard error.
+    fs::remove(config_);
+    std::string out, err;
+    EXPECT_EQ(run({"--dump-titles", good}, &out, &err), 0);
+    EXPECT_EQ(split_dump(out).size(), 2u);
+    EXPECT_NE(err.find("ROVA.CFGﾌｧｲﾙが見つかりません。"), std::string::npos);
+}
+
+TEST_F(DriverRunTest, HelpVersionAndUnknownLongOptions) {
+    std::string out, err;
+    EXPECT_EQ(run({"--version"}, &out), 0);
+    EXPECT_EQ(out, "ROVA 1.80\n");
+    EXPECT_EQ(run({"-m", "--help", "x.log"}, &out), 0);
+    for (const char* s : {"-a", "-D", "-J", "-X", "-M", "--dump-titles", "--grep"})
+        EXPECT_NE(out.find(s), std::string::npos) << s;
+    EXPECT_EQ(run({"--frobnicate"}, &out, &err), 2);
+    EXPECT_NE(err.find("--frobnicate"), std::string::npos);
+    EXPECT_EQ(out, "");
+}
+
+// The organizer's view of a batch run: which log, which kind, in which
+// directory.
+struct OrganizeCall {
+    std::string log;
+    int kind;
+    std::string cwd;
+};
+std::vector<OrganizeCall> g_calls;
+int g_organize_result = 0;
+int record_organize(int kind) {
+    g_calls.push_back({log_files.current_log, kind, dos_current_dir()});
+    return g_organize_result;
+}
+
+TEST_F(DriverRunTest, BatchRunOrganizesEveryFileInItsLogDirectory) {
+    const std::string a = file("in/a.log", "MSG a\r\n"), b = file("in/b.log", "MSG b\r\n");
+    const std::string out_dir = path("classes");
+    hand_over.organize = record_organize;
+    g_calls.clear();
+    g_organize_result = 0;
+    const std::string start = dos_current_dir();
+    std::string out;
+    EXPECT_EQ(run({"-p", "-D", out_dir, a, b}, &out), 0);
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].log, upper(a));
+    EXPECT_EQ(g_calls[1].log, upper(b));
+    EXPECT_EQ(g_calls[0].kind, 1);
+    EXPECT_EQ(g_calls[0].cwd, dos_full_path(out_dir.c_str()));  // made when missing
+    EXPECT_EQ(dos_current_dir(), start);
+    EXPECT_NE(out.find(upper(a) + "ﾌｧｲﾙのﾛｸﾞを読み込み処理中です。\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(a));  // "ﾊﾞｯﾁ" 0 keeps the logs
+}
+
+TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
+    const std::string a = file("a.log", "no titles here\r\n"), b = file("b.log", "MSG b\r\n");
+    const std::string c = file("c.log", "nothing\r\n");
+    hand_over.organize = record_organize;
+    g_calls.clear();
+    std::string out;
+    EXPECT_EQ(run({"-o", a, b, c}, &out), 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].log, upper(b));
+    EXPECT_EQ(g_calls[0].kind, 0);
+    std::size_t first = out.find("ﾛｸﾞﾃﾞｰﾀがありません。");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(out.find("ﾛｸﾞﾃﾞｰﾀがありません。", first + 1), std::string::npos);  // a and c
+
+    // A single log that is a directory: the open fails and the run ends.
+    fs::create_directories(dir_ / "d.log");
+    g_calls.clear();
+    EXPECT_EQ(run({"-o", path("d.log")}, &out), 0);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_NE(out.find("\x1b[31mD.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。\x1b[0m"), std::string::npos) << out;
+}
+
+TEST_F(DriverRunTest, DisposalAfterOrganizing) {
+    struct Row {
+        const char* config;
+        const char* log;              // relative to dir_
+        std::vector<std::string> exist;
+        std::vector<std::string> gone;
+    } rows[] = {
+        {"ﾊﾞｯﾁ=0\r\n", "k/a.log", {"k/a.log"}, {}},
+        {"ﾊﾞｯﾁ=1\r\n", "d/a.log", {}, {"d/a.log"}},
+        {"ﾊﾞｯﾁ=2\r\n", "s/a.log", {"s/A.SAV"}, {"s/a.log"}},
+        // a '.' in a directory name is not the extension
+        {"ﾊﾞｯﾁ=2\r\nｻﾌ\r\n1=OLD\r\n2=NIF\r\n", "x.dir/a.b.log", {"x.dir/A.OLD"}, {"x.dir/a.b.log"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.log);
+        const std::string log = file(r.log, "MSG one\r\n");
+        write_config(r.config);
+        hand_over.organize = record_organize;
+        g_organize_result = 0;
+        EXPECT_EQ(run({"-o", log}), 0);
+        for (auto& e : r.exist) EXPECT_TRUE(dos_stat(path(e).c_str(), nullptr)) << e;
+        for (auto& g : r.gone) EXPECT_FALSE(fs::exists(path(g))) << g;
+    }
+    // An old backup of the same name is replaced.
+    {
+        const std::string log = file("r/a.log", "MSG new\r\n");
+        file("r/A.SAV", "old backup");
+        write_config("ﾊﾞｯﾁ=2\r\n");
+        EXPECT_EQ(run({"-o", log}), 0);
+        EXPECT_EQ(read_file(path("r/A.SAV")), "MSG new\r\n");
+    }
+    // With a backup directory the log is copied there, then removed.
+    {
+        const std::string log = file("b/a.log", "MSG b\r\n");
+        fs::create_directories(dir_ / "backup");
+        write_config("バ=" + path("backup") + "/\r\nﾊﾞｯﾁ=2\r\n");
+        EXPECT_EQ(run({"-o", log}), 0);
+        EXPECT_EQ(read_file(path("backup/A.LOG")), "MSG b\r\n");
+        EXPECT_FALSE(fs::exists(log));
+    }
+    // A backup that cannot be written keeps the log.
+    {
+        const std::string log = file("c/a.log", "MSG c\r\n");
+        file("blocker", "a file, not a directory");
+        write_config("バ=" + path("blocker") + "/\r\nﾊﾞｯﾁ=2\r\n");
+        EXPECT_EQ(run({"-o", log}), 0);
+        EXPECT_TRUE(fs::exists(log));
+    }
+    // A failed organization disposes of nothing.
+    {
+        const std::string log = file("f/a.log", "MSG f\r\n");
+        write_config("ﾊﾞｯﾁ=1\r\n");
+        g_organize_result = -1;
+        EXPECT_EQ(run({"-o", log}), 0);
+        EXPECT_TRUE(fs::exists(log));
+        g_organize_result = 0;
+    }
+}
+
+TEST_F(DriverRunTest, BatchRunSaysWhenOrganizingIsNotThere) {
+    const std::string a = file("a.log", "MSG a\r\n"), b = file("b.log", "MSG b\r\n");
+    std::string out;
+    EXPECT_EQ(run({"-o", a, b}, &out), 0);
+    // Said once: the run ends there, and the logs stay.
+    const std::string msg = "ﾛｸﾞ整理はまだ組み込まれていません。";
+    std::size_t at = out.find(msg);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(msg, at + 1), std::string::npos);
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+}
+
+}  // namespace
+}  // namespace rova::testing

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The real program from its command line: the long options without a
+# terminal, and an interactive start in tmux that reports a log without
+# titles, asks for a log file, ends on ESC with the terminal sane again and
+# writes the unread memory file to its default place.
+set -euo pipefail
+: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
+
+work=$(mktemp -d)
+sock="rova-driver-$$"
+cleanup() {
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/rova"
+# ROVA.CFG in Shift-JIS: version line and 未=1 (keep the unread memory file).
+printf ';1.80\r\n\x96\xa2=1\r\n' > "$XDG_CONFIG_HOME/rova/ROVA.CFG"
+cd "$work"
+
+# --- long options ----------------------------------------------------------
+[ "$("$ROVA_BIN" --version)" = "ROVA 1.80" ] || fail "--version"
+"$ROVA_BIN" --help | grep -q -- '--dump-titles' || fail "--help"
+
+printf 'a line of no title\r\n' > "$work/plain.log"
+"$ROVA_BIN" --dump-titles "$work/plain.log" > out.txt 2> err.txt || fail "--dump-titles exit $?"
+# Whatever the recognizers find: every line has the eleven fields.
+awk -F'\t' 'NF != 11 { bad = 1 } END { exit bad }' out.txt || fail "dump format: $(cat out.txt)"
+[ ! -s err.txt ] || fail "dump wrote to stderr: $(cat err.txt)"
+
+set +e
+"$ROVA_BIN" --dump-titles "$work/none.log" > out.txt 2> err.txt
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "missing log: exit $rc"
+[ ! -s out.txt ] || fail "missing log: stdout not empty"
+grep -q 'ﾌｧｲﾙがｵｰﾌﾟﾝできません。' err.txt || fail "missing log: $(cat err.txt)"
+
+mkdir -p "$work/dir.log"
+set +e
+"$ROVA_BIN" --dump-titles "$work/dir.log" > /dev/null 2>&1
+rc=$?
+"$ROVA_BIN" --no-such-option > /dev/null 2>&1
+rc2=$?
+set -e
+[ "$rc" -eq 1 ] || fail "directory as log: exit $rc"
+[ "$rc2" -eq 2 ] || fail "unknown option: exit $rc2"
+
+# --- interactive start in a terminal ------------------------------------------
+wait_for() {  # text, seconds
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        if tmux -L "$sock" capture-pane -p -t rova 2>/dev/null | grep -qF -- "$1"; then return 0; fi
+        sleep 0.1
+    done
+    tmux -L "$sock" capture-pane -p -t rova >&2 || true
+    fail "screen never showed: $1"
+}
+
+tmux -L "$sock" -f /dev/null new-session -d -s rova -x 80 -y 26 \
+    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color HOME='$HOME' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' \
+     XDG_DATA_HOME='$XDG_DATA_HOME' '$ROVA_BIN' '$work/plain.log'; echo \"EXIT=\$?\"; stty -a > '$work/stty.txt'; sleep 60"
+tmux -L "$sock" set-option -g default-terminal tmux-256color > /dev/null
+
+wait_for 'ﾛｸﾞﾃﾞｰﾀがありません。' 20
+tmux -L "$sock" send-keys -t rova Enter
+wait_for 'ﾛｸﾞﾌｧｲﾙ名 =' 20
+tmux -L "$sock" send-keys -t rova Escape
+wait_for 'EXIT=0' 20
+for _ in $(seq 50); do
+    [ -s "$work/stty.txt" ] && break
+    sleep 0.1
+done
+grep -qw 'icanon' "$work/stty.txt" || fail "terminal left without canonical mode"
+grep -qw 'echo' "$work/stty.txt" || fail "terminal left without echo"
+[ -f "$XDG_DATA_HOME/rova/ROVA.DAT" ] || fail "ROVA.DAT not written to its default place"
+
+echo "ok"
