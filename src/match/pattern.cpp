@@ -1,0 +1,145 @@
+// pattern_find and pattern_match: the program cache in front of the compiler
+// and the interpreter.
+#include "match/pattern.h"
+
+#include <cstring>
+
+#include "match/compiler.h"
+#include "match/fold.h"
+#include "match/interpreter.h"
+#include "platform/heap.h"
+
+namespace rova {
+
+uint32_t last_match_length = 0;
+
+namespace {
+
+// The text search alternates between a few patterns (AND and OR searches),
+// and the reader tries up to ten forum opening patterns on every line.
+constexpr int kCacheSize = 16;
+
+struct CacheEntry {
+    char* pattern = nullptr;  // far heap
+    bool folded = false;
+    CompileStatus status = CompileStatus::ok;
+    Program prog;
+    uint64_t used = 0;
+};
+
+CacheEntry g_cache[kCacheSize];
+uint64_t g_clock = 0;
+PatternStatus g_status = PatternStatus::ok;
+
+void clear_entry(CacheEntry& e) {
+    far_free(e.pattern);
+    program_free(&e.prog);
+    e = CacheEntry{};
+}
+
+// The cached entry for (pattern, folded), compiling it when needed; nullptr
+// when even the entry cannot be made.
+CacheEntry* g_last = nullptr;
+
+CacheEntry* cached(const char* pattern, bool folded) {
+    if (g_last && g_last->pattern && g_last->folded == folded && std::strcmp(g_last->pattern, pattern) == 0) {
+        g_last->used = ++g_clock;
+        return g_last;
+    }
+    CacheEntry* victim = &g_cache[0];
+    for (CacheEntry& e : g_cache) {
+        if (e.pattern && e.folded == folded && std::strcmp(e.pattern, pattern) == 0) {
+            e.used = ++g_clock;
+            g_last = &e;
+            return &e;
+        }
+        if (e.used < victim->used) victim = &e;
+    }
+    clear_entry(*victim);
+    victim->status = pattern_compile(pattern, folded, &victim->prog);
+    if (victim->status == CompileStatus::no_memory) return nullptr;  // try again next time
+    victim->pattern = far_strdup(pattern);
+    if (!victim->pattern) {
+        clear_entry(*victim);
+        return nullptr;
+    }
+    victim->folded = folded;
+    victim->used = ++g_clock;
+    g_last = victim;
+    return victim;
+}
+
+uint32_t count_chars(const uint8_t* t, uint32_t from, uint32_t to) {
+    uint32_t n = 0;
+    uint16_t code;
+    while (from < to) {
+        int w = text_char_at(t, from, &code);
+        if (w == 0) break;
+        from += w;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+namespace {
+
+// The match in bytes: [*start, *end).
+bool match_bytes(const char* text, const char* pattern, bool folded, uint32_t* start, uint32_t* end) {
+    g_status = PatternStatus::ok;
+    CacheEntry* e = cached(pattern, folded);
+    if (!e) {
+        g_status = PatternStatus::no_memory;
+        return false;
+    }
+    if (e->status == CompileStatus::too_long) {
+        g_status = PatternStatus::too_long;
+        return false;
+    }
+    SearchStatus s = program_search(e->prog, text, start, end);
+    if (s == SearchStatus::gave_up) g_status = PatternStatus::gave_up;
+    return s == SearchStatus::found;
+}
+
+}  // namespace
+
+int pattern_match(MatchResult* result, const char* text, const char* pattern, const uint16_t* table) {
+    uint32_t start = 0, end = 0;
+    if (!match_bytes(text, pattern, table != nullptr, &start, &end)) return 0;
+    auto* t = reinterpret_cast<const uint8_t*>(text);
+    result->byte_offset = start;
+    result->byte_length = end - start;
+    result->char_offset = count_chars(t, 0, start);
+    result->char_length = count_chars(t, start, end);
+    return 1;
+}
+
+const char* pattern_find(const char* text, const char* pattern) {
+    if (!fold_table && !build_fold_table()) {
+        g_status = PatternStatus::no_memory;
+        return nullptr;
+    }
+    uint32_t start = 0, end = 0;
+    if (!match_bytes(text, pattern, true, &start, &end)) return nullptr;
+    last_match_length = end - start;
+    return text + start;
+}
+
+PatternStatus pattern_last_status() { return g_status; }
+
+std::string pattern_dump(const char* pattern) {
+    if (!build_fold_table()) return "";
+    Program prog;
+    std::string out;
+    if (pattern_compile(pattern, true, &prog) == CompileStatus::ok) out = program_dump(prog);
+    program_free(&prog);
+    return out;
+}
+
+void pattern_release() {
+    for (CacheEntry& e : g_cache) clear_entry(e);
+    interpreter_release();
+}
+
+}  // namespace rova
