@@ -20,6 +20,14 @@ namespace rova {
 constexpr int kLinePiece = 80;       // bytes of one piece of a log line
 constexpr int kLongLinePiece = 256;  // the same when a script defines the format
 constexpr int kTitleLineLimit = 999; // lines of one title before it is continued
+constexpr int kRoomCount = 20;       // meeting rooms / libraries of one forum
+constexpr int kHpTitleMax = 62;      // bytes of a home party's title line
+
+// hp_mode values
+constexpr int16_t kHpModeNone = 0;
+constexpr int16_t kHpModeGuest = 2;      // the next HP page is its guest information
+constexpr int16_t kHpModeTitles = 3;     // the next HP page is its title list
+constexpr int16_t kHpModeMember = 4;     // member information of member_id follows
 
 // reader_state values
 constexpr int16_t kReaderNotStarted = 0;
@@ -30,6 +38,8 @@ struct ReaderState {
     // ------------------------------------------------------- line state
     char line_buf[kLongLinePiece + 1];  // the line being examined
     char prev_line[kLinePiece + 1];     // the line examined before it
+    uint32_t prev_start;                // where prev_line begins (kept by the area recognizer)
+    int32_t prev_index;                 // its 0-based line number
     uint8_t carry_byte;                 // lead byte held back from an 80-byte piece; 0 none
     int32_t line_count;                 // whole lines read so far in the current file
     uint32_t line_start;                // file position where line_buf begins
@@ -68,6 +78,27 @@ struct ReaderState {
     char room_mark[2] = {'X', 0};       // room of the last forum message; 'X' first = unknown
     uint32_t forum_open_pos;            // where the forum's opening text starts; 0 none
     int32_t forum_open_line;
+    char forum_welcome[kLinePiece + 1]; // welcome line of the forum being entered; empty: none
+
+    // What the next home-party page is (kHpMode* below).
+    int16_t hp_mode;
+    // Set after a message header and by the CB and RTC headings: while it is
+    // set (and dlm_flag is 0) page headings are not looked for.
+    uint8_t in_message;
+
+    int16_t room_no;                    // current meeting room / library, 1..20; 0 none
+    // Names of the current forum's meeting rooms and libraries, entries
+    // 1..kRoomCount (entry 0 unused). Entries 1 to 4 of room_names also take
+    // the clipboard menu lines.
+    char room_names[kRoomCount + 1][kLinePiece + 1];
+    char library_names[kRoomCount + 1][kLinePiece + 1];
+
+    char hp_name[9];                    // home party being entered (8 bytes)
+    char hp_title[kHpTitleMax + 1];     // its title line (62 bytes)
+    char patio_name[9];                 // patio being entered (8 bytes)
+    char member_id[9];                  // ID whose member information is expected
+    int16_t clip_no;                    // chosen clipboard 1..3; 0 none
+    char clip_title[kLinePiece + 1];    // its header text
 };
 
 extern ReaderState reader;

@@ -1,4 +1,12 @@
+// The built-in recognizers and their call points.
 #include "reader/recognizers.h"
+
+#include <cstring>
+
+#include "reader/areas.h"
+#include "reader/items.h"
+#include "reader/log_file.h"
+#include "reader/reader_state.h"
 
 namespace rova {
 
@@ -12,11 +20,56 @@ void recognizers_reset() {
 // nothing is handled here.
 int recognize_script_records() { return kScriptPassOn; }
 
-// Not built yet: no command line or page heading is recognised, so no area
-// header is made and every line goes on to the item recognizers.
-int recognize_area_line() { return kAreaPassOn; }
+namespace {
 
-// Not built yet: no message, mail, list line or page is recognised.
-int recognize_item_line() { return kItemNone; }
+// Where the line before the current one began. The reading loop keeps its
+// text in prev_line; its position is followed here, from the lines these
+// recognizers are shown and from where reading stood when they were done
+// with each (a short or paging line that the loop skipped began there).
+struct LineTrack {
+    bool valid = false;
+    uint32_t start = 0;       // the last line shown
+    int32_t index = 0;
+    uint32_t next_start = 0;  // where reading stood when it was done
+    int32_t next_index = 0;
+};
+LineTrack g_track;
+
+void track_previous_line() {
+    ReaderState& r = reader;
+    if (g_track.valid && r.line_start == g_track.next_start) {
+        r.prev_start = g_track.start;
+        r.prev_index = g_track.index;
+    } else if (g_track.valid && r.line_index == g_track.next_index + 1) {
+        r.prev_start = g_track.next_start;  // one skipped line lies between
+        r.prev_index = g_track.next_index;
+    } else {
+        r.prev_start = r.line_start;  // not known: the line itself
+        r.prev_index = r.line_index;
+    }
+    g_track.valid = true;
+    g_track.start = r.line_start;
+    g_track.index = r.line_index;
+}
+
+template <typename T>
+T line_done(T result) {
+    g_track.next_start = log_tell();
+    g_track.next_index = reader.line_count;
+    return result;
+}
+
+}  // namespace
+
+// Commands and page headings (reader/areas.h).
+int recognize_area_line() {
+    // Reading went back (a new file, a new load): nothing is known.
+    if (g_track.valid && reader.line_start <= g_track.start) g_track = LineTrack{};
+    track_previous_line();
+    return line_done(area_step());
+}
+
+// Messages, mails, list lines and pages (reader/items.h).
+int recognize_item_line() { return line_done(recognize_items()); }
 
 }  // namespace rova

@@ -2,11 +2,12 @@
 // crash, and the load must end in a well-formed title list.
 //
 // The first bytes of the input choose the block size, the format level, the
-// per-call title count and when a key interrupts background reading; the
-// rest is the log. A stand-in item recognizer makes a title of every line
-// that begins with 'T' (and an area header of every line beginning with
-// 'H'), so title_append, the text cuts and the 999-line continuation see
-// hostile text as well.
+// per-call title count, when a key interrupts background reading, and
+// whether the service's recognizers or a stand-in read the lines; the rest
+// is the log. The stand-in item recognizer makes a title of every line that
+// begins with 'T' (and an area header of every line beginning with 'H'), so
+// title_append, the text cuts and the 999-line continuation see hostile text
+// as well.
 #include <unistd.h>
 
 #include <cstdint>
@@ -72,7 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ui_hooks.message = ui_hooks.message_wait = ui_hooks.error_wait = quiet;
     ui_hooks.key_waiting = key_now;
     recognizers_reset();
-    recognizers.item_line = fuzz_items;
+    // Half of the inputs go through the service's own recognizers (commands,
+    // headings, messages, pages), with the settings that change them; the
+    // other half through the stand-in.
+    if (data[1] & 4) recognizers.item_line = fuzz_items;
+    settings.title_split = (data[1] >> 3) & 1;
+    settings.title_display_mode = static_cast<uint8_t>((data[1] >> 4) & 3);
+    settings.dlm_flag = (data[1] >> 6) & 1;
+    settings.separator_flag = (data[1] >> 7) & 1;
     title_store_reset();
     if (title_memory_setup() != 0) return 0;
     reader_reset();
