@@ -53,8 +53,41 @@ int con_expand_env(char* text, std::size_t capacity) {
     return static_cast<int>(out.size());
 }
 
+namespace {
+
+// Byte classes for the pass over bytes that stay as they are: 0 a single
+// byte kept unchanged, 1 a lead byte, 2 anything that needs a look.
+struct CleanClasses {
+    uint8_t cls[256];
+    bool trail[256];
+    constexpr CleanClasses() : cls(), trail() {
+        for (int c = 0; c < 256; ++c) {
+            const auto b = static_cast<uint8_t>(c);
+            cls[c] = sjis_is_lead(b) ? 1 : (c >= 0x20 && c <= 0xDF) ? 0 : 2;
+            trail[c] = sjis_is_trail(b);
+        }
+    }
+};
+constexpr CleanClasses kClean;
+
+}  // namespace
+
 int con_clean_line(char* text) {
-    std::size_t r = 0, w = 0;
+    // Most lines need no change at all: pass over single bytes and pairs
+    // that stay as they are until the first byte that needs a look.
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    std::size_t r = 0;
+    for (;;) {
+        const uint8_t k = kClean.cls[p[r]];
+        if (k == 0) {
+            ++r;
+        } else if (k == 1 && kClean.trail[p[r + 1]]) {
+            r += 2;
+        } else {
+            break;
+        }
+    }
+    std::size_t w = r;
     for (;;) {
         auto c = static_cast<uint8_t>(text[r]);
         if (c == 0) break;
@@ -83,8 +116,15 @@ int con_clean_line(char* text) {
 }
 
 std::size_t sjis_copy_cut(char* dst, const char* src, std::size_t n) {
+    // A text that fits is copied whole.
+    const void* zero = std::memchr(src, 0, n + 1);
+    if (zero) {
+        const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(zero) - src);
+        std::memmove(dst, src, len + 1);
+        return len;
+    }
     std::size_t i = 0;
-    while (src[i] && i < n) {
+    while (i < n) {
         if (sjis_pair_at(src, static_cast<int>(i))) {
             if (i + 2 > n) break;
             dst[i] = src[i];

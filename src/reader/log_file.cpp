@@ -1,5 +1,7 @@
 #include "reader/log_file.h"
 
+#include <cstring>
+
 #include "reader/log_files.h"
 #include "store/title_store.h"
 
@@ -25,6 +27,23 @@ bool fill_block() {
         return false;
     }
     return true;
+}
+
+// Index of the first NUL, CR or 1Ah byte in p[0..n), or n. Eight bytes at
+// a time: a word has a byte equal to b when (x ^ b*0101..) has a zero byte.
+std::size_t first_dropped_byte(const uint8_t* p, std::size_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    auto has_zero = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        if (has_zero(x) | has_zero(x ^ (ones * 0x0D)) | has_zero(x ^ (ones * 0x1A))) break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == 0x00 || p[i] == 0x0D || p[i] == 0x1A) return i;
+    return n;
 }
 
 }  // namespace
@@ -89,26 +108,42 @@ int log_getc() {
 char* log_gets(char* buf, int n) {
     LogAccess& a = log_access;
     if (n <= 0 || a.log_pos >= a.log_size) return nullptr;
+    // Work on locals: stores through buf may alias the access state, and
+    // this runs for every line of every log.
     int stored = 0;
-    while (stored < n - 1 && a.log_pos < a.log_size) {
-        if (!fill_block()) break;
-        // Take bytes straight from the buffer until the block, the data,
-        // the room in buf or the line ends.
-        uint32_t stop = a.block_end < a.log_size ? a.block_end : a.log_size;
-        const uint8_t* p = a.log_block.data() + (a.log_pos - a.block_start);
-        bool line_end = false;
-        while (a.log_pos < stop && stored < n - 1) {
-            uint8_t c = *p++;
-            ++a.log_pos;
-            if (c == 0x00 || c == 0x0D || c == 0x1A) continue;
-            buf[stored++] = static_cast<char>(c);
-            if (c == '\n') {
-                line_end = true;
-                break;
-            }
+    uint32_t pos = a.log_pos;
+    const uint32_t size = a.log_size;
+    while (stored < n - 1 && pos < size) {
+        a.log_pos = pos;
+        if (!fill_block()) {
+            pos = a.log_pos;
+            break;
         }
-        if (line_end) break;
+        const uint32_t stop = a.block_end < size ? a.block_end : size;
+        const uint8_t* p = a.log_block.data() + (pos - a.block_start);
+        std::size_t window = stop - pos;
+        const std::size_t room = static_cast<std::size_t>(n - 1 - stored);
+        if (window > room) window = room;
+        // Up to and including the line end, or the whole window.
+        const void* lf = std::memchr(p, '\n', window);
+        const std::size_t take = lf ? static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - p) + 1 : window;
+        // Copy, dropping NUL, CR and 1Ah. A line usually holds only its CR
+        // of them, just before the LF: copy whole, then close up from the
+        // first dropped byte on.
+        char* const d0 = buf + stored;
+        std::memcpy(d0, p, take);
+        std::size_t i = first_dropped_byte(p, take);
+        char* d = d0 + i;
+        for (; i < take; ++i) {
+            const uint8_t c = p[i];
+            *d = static_cast<char>(c);
+            d += !(c == 0x00 || c == 0x0D || c == 0x1A);
+        }
+        stored += static_cast<int>(d - d0);
+        pos += static_cast<uint32_t>(take);
+        if (lf) break;
     }
+    a.log_pos = pos;
     buf[stored] = 0;
     return stored > 0 ? buf : nullptr;
 }

@@ -27,12 +27,30 @@ int context_of_kind(unsigned kind) {
     }
 }
 
+bool is_group_of(const TitleRecord* r, int32_t group_ref) {
+    return (r->kind >= title_kind::first_header && r->kind != title_kind::separator) ||
+           static_cast<int32_t>(r->number) == group_ref + 1;
+}
+
+// The group walk goes back from the last record to the first header or to
+// the record numbered group_ref + 1. Inside a long room every append would
+// walk back over the whole room again, so the answer of the last walk is
+// kept: when nothing but our own append changed the tail since, the walk
+// from the new tail is "the tail itself, or where the last walk ended".
+struct GroupCache {
+    const TitleRecord* tail = nullptr;  // the record appended after that walk
+    int32_t group_ref = 0;
+    TitleRecord* before_tail = nullptr;  // the walk's answer from tail->prev
+};
+GroupCache group_cache;
+
 TitleRecord* find_group(int32_t group_ref) {
-    for (TitleRecord* r = title_store.last_title; r; r = r->prev) {
-        if ((r->kind >= title_kind::first_header && r->kind != title_kind::separator) ||
-            static_cast<int32_t>(r->number) == group_ref + 1)
-            return r;
-    }
+    TitleRecord* last = title_store.last_title;
+    const GroupCache& c = group_cache;
+    if (last && c.tail == last && c.group_ref == group_ref)
+        return is_group_of(last, group_ref) ? last : c.before_tail;
+    for (TitleRecord* r = last; r; r = r->prev)
+        if (is_group_of(r, group_ref)) return r;
     return nullptr;
 }
 
@@ -77,7 +95,9 @@ int title_append(unsigned kind, int32_t group_ref, const char* text) {
         TitleInfo* last = title_info(s.last_title);
         if (last && last->file_no == file) last->end_pos = reader.cur_start;
     }
-    rec->group = group_ref == s.title_count ? rec : find_group(group_ref);
+    const bool own_group = group_ref == s.title_count;
+    rec->group = own_group ? rec : find_group(group_ref);
+    if (!s.first_title) group_cache = GroupCache{};  // a new load
     if (kind != title_kind::deleted_stretch) {
         rec->number = static_cast<uint16_t>(s.title_count + 1);
         ++s.title_count;
@@ -91,6 +111,10 @@ int title_append(unsigned kind, int32_t group_ref, const char* text) {
         s.first_title = s.view_first = rec;
     }
     s.last_title = rec;
+    if (own_group)
+        group_cache = GroupCache{};
+    else
+        group_cache = GroupCache{rec, group_ref, rec->group};
 
     ui_hooks.status_counter(s.title_count);
     reader.title_lines = 1;
