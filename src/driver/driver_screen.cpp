@@ -11,8 +11,10 @@
 #include "reader/read_driver.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
+#include "screen/frame.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
+#include "screen/navigation.h"
 #include "screen/screen_state.h"
 
 namespace rova {
@@ -26,6 +28,8 @@ constexpr char kFmtFileCounters[] =
 
 bool screen_start() {
     if (con_setup(2) < 0) return false;
+    frame_install();
+    screen_state.jump_mode = settings.jump_mode_start;  // JUMP@ changes it for the rest of the run
     con_cursor_off();
     screen_state.start_lines = static_cast<int16_t>(con_screen_lines());
     if (settings.start_line_mode == 1) {
@@ -78,6 +82,7 @@ void screen_startup_error(const char* text) {
 void screen_prepare_file() {
     con_clear_screen();
     screen_state.screen_mode = 1;
+    list_state.list_active = true;
     screen_hooks.build_key_labels();
     reader_ui.draw_header();
 }

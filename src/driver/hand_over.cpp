@@ -3,6 +3,9 @@
 #include "config/run_options.h"
 #include "driver/driver_messages.h"
 #include "driver/driver_screen.h"
+#include "persist/exit_processing.h"
+#include "screen/list_actions.h"
+#include "screen/title_list.h"
 
 namespace rova {
 namespace {
@@ -25,6 +28,11 @@ HandOver hand_over = {title_list_not_built, organize_not_built, choose_first_fil
 
 void hand_over_reset() {
     hand_over = {title_list_not_built, organize_not_built, choose_first_file, ask_log_file_typed};
+}
+
+void hand_over_install() {
+    hand_over.title_list = title_list_run;
+    list_actions.finish_log_file = finish_log_file;
 }
 
 int title_list_not_built(int32_t) {

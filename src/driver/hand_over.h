@@ -3,10 +3,12 @@
 //
 // Each is one function pointer in `hand_over`, so the screens and the
 // organizer plug in without touching the file loop, and tests can stand in
-// for them. Until the title list and log organization exist, the built-in
-// title_list and organize say so on the screen (or on standard output) and
-// return kNotBuilt, which ends the run without changing the read state of
-// the log.
+// for them. hand_over_reset() puts the stand-ins back: their title_list and
+// organize say on the screen (or on standard output) that the part is not
+// there and return kNotBuilt, which ends the run without changing the read
+// state of the log. The program itself calls hand_over_install() first,
+// which puts in the title list and everything the screens call in the
+// layers above them (screen/list_actions.h).
 #pragma once
 
 #include <cstddef>
@@ -38,6 +40,10 @@ struct HandOver {
 extern HandOver hand_over;
 
 void hand_over_reset();
+
+// The real parts: the title list, and the exit processing for the screens.
+// Parts that are not built keep their stand-ins.
+void hand_over_install();
 
 // The built-in ones.
 int title_list_not_built(int32_t start);

@@ -415,22 +415,26 @@ void compute_start_set(Program* prog) {
     prog->start_pairs = static_cast<uint8_t*>(far_calloc(65536 / 8));
     if (!prog->start_pairs) return;
     prog->has_start_set = true;
-    for (int b = 0; b < 256; ++b)
-        prog->start_byte[b] = b == 0 ? kStartEnd : sjis_is_lead(static_cast<uint8_t>(b)) ? kStartLead : kStartSkip;
+    for (int b = 0; b < 256; ++b) {
+        bool lead = sjis_is_lead(static_cast<uint8_t>(b));
+        prog->start_byte[b] = b == 0 ? kStartEnd : lead ? kStartLead : kStartSkip;
+        if (lead) prog->start_pairs[b << 5] |= 1;  // (lead, 0): the end of the text
+    }
     mark_code(prog, lit);
     if (!is_voicing_mark(lit)) {
         for (uint16_t mark : {0x00DE, 0x00DF, 0x212B, 0x212C, 0x2A5E, 0x2A5F}) mark_code(prog, mark);
     }
-    if (!prog->folded || !fold_table) return;
-    uint16_t want = fold_code(lit);
-    mark_code(prog, want);
-    for (int i = 0; i < kFoldTableSize; ++i) {
-        if (fold_table[i] != want) continue;
-        if (i < 256) {
-            mark_code(prog, static_cast<uint16_t>(i));
-        } else {
-            int k = i - 256;
-            mark_code(prog, static_cast<uint16_t>(((0x21 + k / 96) << 8) | (0x20 + k % 96)));
+    if (prog->folded && fold_table) {
+        uint16_t want = fold_code(lit);
+        mark_code(prog, want);
+        for (int i = 0; i < kFoldTableSize; ++i) {
+            if (fold_table[i] != want) continue;
+            if (i < 256) {
+                mark_code(prog, static_cast<uint16_t>(i));
+            } else {
+                int k = i - 256;
+                mark_code(prog, static_cast<uint16_t>(((0x21 + k / 96) << 8) | (0x20 + k % 96)));
+            }
         }
     }
 }

@@ -101,6 +101,7 @@ public:
     // The text's length is needed only once a search becomes costly.
     Runner(const Program& prog, const uint8_t* text) : prog_(prog), w_(prog.words), t_(text) {}
 
+    // Kept out of line: the start scan around it is the hot loop.
     template <bool Fold>
     SearchStatus run(uint32_t start, uint32_t* end);
 
@@ -371,28 +372,32 @@ SearchStatus search(Runner& r, const Program& prog, const uint8_t* t, uint32_t* 
     }
     uint32_t p = 0;
     if (prog.has_start_set) {
-        // Only where the first literal can match; never at the end.
+        // Only where the first literal can match; never at the end. The bit
+        // of a lead byte followed by 0 is set too, so that the end of the
+        // text is looked for only on the rare way.
         const uint8_t* kind = prog.start_byte;
+        const uint8_t* pairs = prog.start_pairs;
+        const uint8_t* q = t;
         for (;;) {
-            uint8_t b = t[p];
-            uint8_t k = kind[b];
-            if (k == kStartSkip) {
-                ++p;
-                continue;
-            }
-            if (k == kStartEnd) return SearchStatus::not_found;
-            uint32_t at = p;
+            unsigned b = q[0];
+            unsigned k = kind[b];
+            const uint8_t* at = q;
             if (k == kStartLead) {
-                uint8_t b2 = t[p + 1];
-                if (b2 == 0) return SearchStatus::not_found;
-                p += 2;
-                if (!prog.may_start_pair(b, b2)) continue;
+                unsigned i = (b << 8) | q[1];
+                q += 2;
+                if (!((pairs[i >> 3] >> (i & 7)) & 1)) continue;
+                if ((i & 0xFF) == 0) return SearchStatus::not_found;
+            } else if (k == kStartSkip) {
+                ++q;
+                continue;
+            } else if (k == kStartEnd) {
+                return SearchStatus::not_found;
             } else {
-                ++p;
+                ++q;
             }
-            SearchStatus s = r.run<Fold>(at, end);
+            SearchStatus s = r.run<Fold>(static_cast<uint32_t>(at - t), end);
             if (s != SearchStatus::not_found) {
-                *start = at;
+                *start = static_cast<uint32_t>(at - t);
                 return s;
             }
         }

@@ -73,7 +73,8 @@ struct Program {
     // When every match must begin with one literal: where a match can
     // start (the members of the literal's class, and the voicing marks
     // that a literal passes over). start_byte gives the kind of each byte;
-    // start_pairs (far heap, 65536 bits) marks the byte pairs.
+    // start_pairs (far heap, 65536 bits) marks the byte pairs, and also a
+    // lead byte followed by 0 (the end of the text).
     bool has_start_set = false;
     uint8_t start_byte[256] = {};
     uint8_t* start_pairs = nullptr;

@@ -1,0 +1,32 @@
+// The processing when the user leaves a log file: the read state is saved
+// for the unread memory and, when titles are designated for deletion or
+// the user quit with 書終, the log may be rewritten without them.
+//
+// The rewrite itself and the title cache of read tracking modes 3 to 5 are
+// separate steps installed through `exit_steps`; until they are, a quit
+// with designations keeps the log as it is (and says so), and the cache
+// modes save nothing.
+#pragma once
+
+namespace rova {
+
+struct ExitSteps {
+    // Writes the log without the designated titles and replaces it, saving
+    // the read state on the way. nullptr: not built, the log stays.
+    int (*rewrite_log_file)();
+    // Writes the loaded log's section of its title cache file (modes 3 to
+    // 5). nullptr: not built, nothing is saved.
+    void (*save_title_cache)();
+};
+
+extern ExitSteps exit_steps;
+
+void exit_steps_reset();
+
+// Leaving the loaded log. changed: 0 at a normal leave, 1 when the change
+// watch found the log changed by another program (then it is never
+// rewritten). Returns 1 when the log was rewritten (or a rewrite failed and
+// stopped), else 0. Sets unread_memory.unread_position for the driver.
+int finish_log_file(int changed);
+
+}  // namespace rova

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The viewer as a user meets it, in tmux at 80x26: the demo log's title list
+# with the banner, a title's content and back, paging a long title, quitting
+# with the terminal sane, the read state kept from one run to the next with
+# 未=1, and a resize of the window.
+set -euo pipefail
+: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
+: "${ROVA_SRC:?ROVA_SRC must name the source tree}"
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+sock="$work/tmux.sock"
+cleanup() { tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+cat >"$work/tmux.conf" <<'EOF'
+set -g default-terminal tmux-256color
+set -g status off
+set -g escape-time 10
+EOF
+
+t() { tmux -S "$sock" "$@"; }
+screen() { t capture-pane -p -t "$session"; }
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen of $session:" >&2
+    screen >&2 || true
+    exit 1
+}
+# Waits up to 20 s (slow CI machines) for a line of the pane to match.
+wait_for() {
+    local pattern=$1 i
+    for ((i = 0; i < 200; i++)); do
+        if screen | grep -qE -- "$pattern"; then return 0; fi
+        sleep 0.1
+    done
+    fail "timed out waiting for /$pattern/"
+}
+# Row n of the pane.
+row() { screen | sed -n "${1}p"; }
+# One key, then what it must bring up. The program drops keys typed ahead
+# of a command, so keys go one at a time.
+key() {
+    t send-keys -t "$session" "$1"
+    wait_for "$2"
+}
+# The title number on the status line: the cursor's title.
+at_title() { wait_for "^.{40,}[ ]+$1/ *[0-9]+ﾀｲﾄﾙ"; }
+
+# Settings and data of this test only: ROVA.CFG with 未=1 (in Shift-JIS),
+# the unread memory in $XDG_DATA_HOME/rova/ROVA.DAT.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/rova"
+printf ';1.80\r\n\x96\xa2=1\r\n' >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
+dat="$XDG_DATA_HOME/rova/ROVA.DAT"
+
+# Starts rova in a new session from the source tree; after it ends the pane
+# records the exit code and the terminal settings.
+start() {
+    session=$1
+    shift
+    t -u -f "$work/tmux.conf" new-session -d -x 80 -y 26 -s "$session" \
+        "cd '$ROVA_SRC' && '$ROVA_BIN' $*; echo EXITED \$?; stty -a >'$work/stty.$session'; sleep 600"
+}
+quit() {
+    key F1 '終了してもいいですか\(Y/N\)'
+    t send-keys -t "$session" y
+    wait_for '^EXITED 0$'
+}
+check_sane_terminal() {
+    local f="$work/stty.$session" i
+    for ((i = 0; i < 200; i++)); do [ -s "$f" ] && break; sleep 0.1; done
+    [ -s "$f" ] || fail "no stty output after the end"
+    grep -qE '(^| )icanon( |$)' "$f" || fail "terminal not in canonical mode after the end"
+    grep -qE '(^| )echo( |$)' "$f" || fail "echo off after the end"
+    [ "$(t display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+}
+
+# --- the README's command: the demo log -----------------------------------
+start demo samples/DEMO.LOG
+wait_for 'ＲＯＶＡ\(V4\.61H\) +ﾛｸﾞﾍﾟｰｼﾞｬ'
+wait_for '^ <<　オープニング　メッセージ　>>'
+row 1 | grep -q '^DEMO\.LOG' || fail "file name in the header: $(row 1)"
+row 26 | grep -q '1 終了' || fail "label line: $(row 26)"
+at_title 1
+key Down "$(printf '[ ]+2/ *[0-9]+ﾀｲﾄﾙ')"
+key Down "$(printf '[ ]+3/ *[0-9]+ﾀｲﾄﾙ')"
+key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
+wait_for '^＞MAIL'
+before=$(screen)
+t send-keys -t demo Right  # a one-page title: → goes on to the next
+for ((i = 0; i < 200; i++)); do [ "$(screen)" != "$before" ] && break; sleep 0.1; done
+[ "$(screen)" != "$before" ] || fail "→ did not move on"
+wait_for '[0-9]+/ *[0-9]+ﾗｲﾝ'
+key Escape '----- ﾗｲﾝ'
+quit
+check_sane_terminal
+
+# --- paging a long title ----------------------------------------------------
+{
+    sed -n 1,11p "$ROVA_SRC/tests/fixtures/sessions/forum_visit.txt"
+    for i in $(seq 1 40); do echo "本文の行 $i"; done
+    echo
+    sed -n 13,15p "$ROVA_SRC/tests/fixtures/sessions/forum_visit.txt"
+    echo "FORUM>OFF"
+} | sed 's/$/\r/' | iconv -f UTF-8 -t CP932 >"$work/LONG.LOG"
+start long "'$work/LONG.LOG'"
+wait_for '001/003   PXA01234'
+for n in 2 3 4 5; do key Down "[ ]+$n/ *[0-9]+ﾀｲﾄﾙ"; done
+key Enter '^本文の行 1([^0-9]|$)'
+wait_for ' 21/ *4[0-9]ﾗｲﾝ'
+key Right '^本文の行 39([^0-9]|$)'
+screen | grep -qE '^本文の行 1([^0-9]|$)' && fail "→ left the first page on the screen"
+key Left '^本文の行 1([^0-9]|$)'
+key Escape '----- ﾗｲﾝ'
+# A resize redraws the list at the new size, labels on the last row.
+t resize-window -t long -x 80 -y 30
+for ((i = 0; i < 200; i++)); do row 30 | grep -q '1 終了' && break; sleep 0.1; done
+row 30 | grep -q '1 終了' || fail "labels not on the last row after the resize: $(row 30)"
+row 1 | grep -q 'ＲＯＶＡ' || fail "header after the resize: $(row 1)"
+t resize-window -t long -x 80 -y 26
+for ((i = 0; i < 200; i++)); do row 26 | grep -q '1 終了' && break; sleep 0.1; done
+row 26 | grep -q '1 終了' || fail "labels after the resize back: $(row 26)"
+quit
+check_sane_terminal
+
+# --- 未=1: a second run starts after the items read in the first -------------
+# The demo log starts with area headers; its first two items are titles 4
+# and 5, read here in the content view.
+rm -f "$dat"  # the runs above kept their own lines
+start read1 samples/DEMO.LOG
+wait_for '^ <<　オープニング　メッセージ　>>'
+for n in 2 3 4; do key Down "[ ]+$n/ *[0-9]+ﾀｲﾄﾙ"; done
+key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
+key Escape '----- ﾗｲﾝ'
+key Down "[ ]+5/ *[0-9]+ﾀｲﾄﾙ"
+key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
+key Escape '----- ﾗｲﾝ'
+quit
+[ -s "$dat" ] || fail "no ROVA.DAT after the first run"
+grep -qE '^C:.*\\DEMO\.LOG 2'$'\r''?$' "$dat" || fail "ROVA.DAT: $(cat "$dat")"
+
+start read2 samples/DEMO.LOG
+at_title 6
+row 3 | grep -q 'INET GATE' || fail "the list does not start after the items read: $(row 3)"
+key Up "[ ]+5/ *[0-9]+ﾀｲﾄﾙ"
+key Up "[ ]+4/ *[0-9]+ﾀｲﾄﾙ"
+row 3 | grep -q '^-## 受信一覧' || fail "item 1 not shown as read: $(row 3)"
+row 4 | grep -q '^-' || fail "item 2 not shown as read: $(row 4)"
+quit
+grep -qE '^C:.*\\DEMO\.LOG 2'$'\r''?$' "$dat" || fail "ROVA.DAT after the second run: $(cat "$dat")"
+
+echo "viewer: all checks passed"
