@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,9 +51,11 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // Short: some settings that hold paths have room for 50 bytes.
-        char name[32];
-        std::snprintf(name, sizeof name, "rova_d_%08zx",
-                      std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name()) & 0xFFFFFFFF);
+        // The process id keeps runs of two builds at once apart.
+        char name[40];
+        std::snprintf(name, sizeof name, "rova_d_%08zx_%d",
+                      std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name()) & 0xFFFFFFFF,
+                      static_cast<int>(::getpid()));
         dir_ = fs::temp_directory_path() / name;
         fs::remove_all(dir_);
         fs::create_directories(dir_);
