@@ -13,10 +13,11 @@
 // number in reader.line_index; a title they append starts at reader.cur_start
 // / reader.cur_line, which they set.
 //
-// The built-in command/heading and item recognizers do not recognise
-// anything yet: they pass every line on, so a log gives only its
-// end-of-data record. The script step's built-in answer is "not handled";
-// it is only reached when a script was loaded.
+// The built-in ones are the area step (areas.h: commands typed at the
+// service's prompts and its page headings) and the item recognizers
+// (items.h: messages, mails, list lines and pages, in their fixed order).
+// The script step's built-in answer is "not handled"; it is only reached
+// when a script was loaded.
 #pragma once
 
 namespace rova {

@@ -1,10 +1,9 @@
 // The auto display (see auto_display.h).
 //
 // The timer is the key reader's: con_read_command_key(2) returns 0 once the
-// interval in settings.auto_display_interval (whole seconds, a fifth of it
+// interval in screen_state.auto_display_step_s (whole seconds, a fifth of it
 // while shift is held) has passed since the last key or step. The display
-// puts each step's interval there while it runs and gives the setting its
-// pace back when it ends.
+// sets each step's interval there; the pace itself is the setting.
 #include "screen/auto_display.h"
 
 #include <algorithm>
@@ -42,18 +41,18 @@ bool displayed(const TitleRecord* r) {
     return true;
 }
 
-// The step interval lives in the setting only while the display runs.
+// The pace (the setting, tenths of a second per line) and the step timer.
 class StepTimer {
 public:
     StepTimer() : pace_(settings.auto_display_interval) {}
-    ~StepTimer() { settings.auto_display_interval = pace_; }
+    ~StepTimer() { screen_state.auto_display_step_s = 0; }
     StepTimer(const StepTimer&) = delete;
     StepTimer& operator=(const StepTimer&) = delete;
 
     int pace() const { return pace_; }
     // Starts a step of `seconds`.
     void start(int seconds) {
-        settings.auto_display_interval = static_cast<int16_t>(std::min(seconds, 32767));
+        screen_state.auto_display_step_s = seconds;
         screen_state.last_key_ms = con_clock_ms();
         screen_state.auto_display_tick = false;
     }

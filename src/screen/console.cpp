@@ -227,7 +227,11 @@ void con_restore(int keep_break_off) {
     if (settings.console_end_string[0])
         d.write_raw(settings.console_end_string, std::strlen(settings.console_end_string));
     if (!keep_break_off) break_ignore_end();
+    // Only the hooks that con_setup installed go back to their defaults;
+    // the status counter belongs to the frame and stays.
+    const UiHooks kept = ui_hooks;
     ui_hooks_reset();
+    ui_hooks.status_counter = kept.status_counter;
 }
 
 // --- position and attributes ----------------------------------------------

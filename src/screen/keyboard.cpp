@@ -197,7 +197,7 @@ void con_idle_timers(int idle_kind) {
             ss.last_key_ms = now;
         }
     } else if (idle_kind == 2) {
-        int64_t interval = static_cast<int64_t>(settings.auto_display_interval) * 1000;
+        int64_t interval = static_cast<int64_t>(ss.auto_display_step_s) * 1000;
         if (con_device().shift_state() & kShiftBit) interval /= 5;
         if (now - ss.last_key_ms >= interval) {
             ss.auto_display_tick = true;

@@ -23,6 +23,7 @@ struct ScreenState {
     bool insert_mode = true;        // line editor: insert (true) or overwrite, kept for the whole run
     bool body_text = false;         // set while the content view writes body lines: tab and line-end marks
     bool auto_display_tick = false; // set by the auto display timer, taken by the key reader
+    int32_t auto_display_step_s = 0;  // seconds until the auto display's next step
     int64_t last_key_ms = 0;        // console clock at the last key read or timed step
 };
 

@@ -213,8 +213,8 @@ TEST_F(KeyboardTest, IdleWorkWhileWaiting) {
     EXPECT_EQ(con_read_command_key(1), 'x');
     EXPECT_EQ(reads, 2);
 
-    // The auto display returns key code 0 when its interval has passed.
-    settings.auto_display_interval = 5;
+    // The auto display returns key code 0 when its step has passed.
+    screen_state.auto_display_step_s = 5;
     con.idle(5500);
     EXPECT_EQ(con_read_command_key(2), 0);
     EXPECT_FALSE(screen_state.auto_display_tick);

@@ -4,6 +4,7 @@
 // random bytes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "screen/content_view.h"
@@ -237,6 +238,84 @@ TEST_F(TitleListTest, ReturnShowsTheContentAndEscapeComesBack) {
     EXPECT_EQ(snaps_[0][4].rfind("body 2", 0), 0u) << snaps_[0][4];
     EXPECT_EQ(snaps_[1][4], "-title 2");  // seen to its end: read
     EXPECT_EQ(snaps_[1].cursor, 4);
+}
+
+TEST_F(TitleListTest, NextAndPreviousFromTheContentView) {
+    settings.read_tracking_mode = 1;
+    settings.jump_mode_start = 0;
+    open_log(titles(4));
+    record(2)->flags |= title_flag::read;
+    screen_state.jump_mode = 2;  // next and previous go to unread titles
+    con.key(TermKey::enter);     // title 1
+    con.key(TermKey::right);     // one page only: on to the next unread, title 3
+    snap();
+    con.key(TermKey::left);      // back to title 1
+    snap();
+    con.key(TermKey::esc);
+    snap();
+    quit_keys();
+    title_list_run(0);
+    ASSERT_EQ(snaps_.size(), 3u);
+    EXPECT_EQ(snaps_[0][4].rfind("body 3", 0), 0u) << snaps_[0][4];
+    EXPECT_EQ(snaps_[1][4].rfind("body 1", 0), 0u) << snaps_[1][4];
+    EXPECT_EQ(snaps_[2].cursor, 3);
+    EXPECT_EQ(snaps_[2][5], "-title 3");
+}
+
+TEST_F(TitleListTest, AfterTheViewReturnFlagMovesOnToContent) {
+    settings.return_flag = 1;
+    open_log("T a\r\nbody\r\nS b\r\nbody\r\nT c\r\nbody\r\n");
+    con.key(TermKey::enter);
+    con.key(TermKey::esc);  // on past the empty separator to b
+    snap();
+    quit_keys();
+    title_list_run(0);
+    ASSERT_EQ(snaps_.size(), 1u);
+    EXPECT_EQ(snaps_[0][snaps_[0].cursor], " b");
+}
+
+TEST_F(TitleListTest, JumpsToHeadersAndUnreadTitles) {
+    settings.read_tracking_mode = 1;
+    bind('[', 0x01);  // 親←
+    bind(']', 0x02);  // 親→
+    open_log("H first\r\n" + titles(3) + "H second\r\n" + titles(3, 4));
+    for (int n : {2, 3, 6}) record(n)->flags |= title_flag::read;
+    struct Step {
+        const char* what;
+        std::function<void()> keys;
+        std::string on;
+    };
+    const Step steps[] = {
+        {"親→ from the top", [this] { con.text("]"); }, " second"},
+        {"親← back", [this] { con.text("["); }, " first"},
+        {"未→: title 3, the first unread", [this] { con.key(TermKey::f3, kCtrlShift); }, " title 3"},
+        {"未→ passes the header and the read title 4", [this] { con.key(TermKey::f3, kCtrlShift); }, " title 5"},
+        {"未← back to title 3", [this] { con.key(TermKey::f2, kCtrlShift); }, " title 3"},
+    };
+    for (const Step& st : steps) {
+        st.keys();
+        snap();
+    }
+    quit_keys();
+    title_list_run(0);
+    ASSERT_EQ(snaps_.size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(snaps_[i][snaps_[i].cursor], steps[i].on) << steps[i].what;
+}
+
+TEST_F(TitleListTest, TwentyLineModeAndBack) {
+    open_log(titles(40));
+    con.key(TermKey::f8, kModCtrl);  // 20/25
+    snap();
+    con.key(TermKey::f8, kModCtrl);
+    snap();
+    quit_keys();
+    title_list_run(0);
+    ASSERT_EQ(snaps_.size(), 2u);
+    ASSERT_EQ(snaps_[0].rows.size(), 20u);
+    EXPECT_EQ(snaps_[0][18], " title 16");
+    EXPECT_EQ(snaps_[0][20], "");
+    EXPECT_EQ(snaps_[1][23], " title 21");
 }
 
 TEST_F(TitleListTest, ResizeRedrawsTheList) {
