@@ -12,7 +12,7 @@
 //     as the next element;
 //   - '{' type count '}' a capture: type '#' a right-aligned number, '$'
 //     letters, '%' digits, '&' letters, digits, '*', '.', '_', '*' anything
-//     up to the terminator (the condition byte after the spec), '?' any byte
+//     up to the terminator (the condition byte after the capture), '?' any byte
 //     but the line end; count: the type repeated n times takes exactly n
 //     bytes, one or two digits d at most d, nothing exactly 1 ('?' always
 //     exactly). '{t|t|t}' gives alternative specs for the same capture;
@@ -51,7 +51,7 @@ public:
     virtual ~PatternCaptures() = default;
     // number 1 to 20; text holds len bytes (at most 80, never ending with the
     // lead byte of a split double-byte character), not terminated; width is
-    // the count of the spec that took it.
+    // the count of the capture form that took it.
     virtual void capture(int number, const char* text, int len, int width) = 0;
     // The count of a spec, given before its bytes are taken (also when the
     // spec then fails).
