@@ -51,18 +51,6 @@ int16_t decimal16(const char* p) {
     return static_cast<int16_t>(static_cast<uint16_t>(n & 0xFFFF));
 }
 
-// The base name: after the last '\', '/' or ':' (never inside a pair).
-const char* base_name(const char* path) {
-    const char* base = path;
-    for (int i = 0; path[i]; ++i) {
-        if (sjis_pair_at(path, i)) {
-            ++i;
-            continue;
-        }
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') base = path + i + 1;
-    }
-    return base;
-}
 
 void set_log_dir(const char* value) {
     if (value[0] && value[1] == ':') {
@@ -189,7 +177,7 @@ int compare_log_names(const char* a, const char* b) {
 }
 
 int add_log_file(const char* path) {
-    const char* base = base_name(path);
+    const char* base = dos_base_name(path);
     FileStatus st;
     if (!dos_stat(path, &st)) return -2;
     if (st.size == 0) return -3;

@@ -301,18 +301,6 @@ bool copy_file(const char* from, const char* to) {
     return out.commit();
 }
 
-// The name after the last '\', '/' or ':'.
-const char* base_of(const char* path) {
-    const char* base = path;
-    for (int i = 0; path[i]; ++i) {
-        if (sjis_pair_at(path, i)) {
-            ++i;
-            continue;
-        }
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') base = path + i + 1;
-    }
-    return base;
-}
 
 }  // namespace
 
@@ -326,7 +314,7 @@ int dispose_organized_log() {
     if (!settings.backup_dir[0]) {
         // The extension of the name itself; a '.' in a directory is not one.
         std::string name = log;
-        const std::size_t base = static_cast<std::size_t>(base_of(log) - log);
+        const std::size_t base = static_cast<std::size_t>(dos_base_name(log) - log);
         std::size_t dot = name.find('.', base);
         if (dot != std::string::npos) name.resize(dot);
         name += ".";
@@ -338,7 +326,7 @@ int dispose_organized_log() {
         return 0;
     }
     std::string target = settings.backup_dir;
-    std::string base = base_of(log);
+    std::string base = dos_base_name(log);
     if (base.size() > 230) base.resize(230);
     target += base;
     // The log goes only once its copy is complete.

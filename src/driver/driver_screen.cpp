@@ -10,6 +10,7 @@
 #include "driver/driver_messages.h"
 #include "reader/read_driver.h"
 #include "screen/con_hooks.h"
+#include "screen/list_actions.h"
 #include "screen/console.h"
 #include "screen/frame.h"
 #include "screen/keyboard.h"
@@ -103,20 +104,7 @@ void screen_show_progress(int index, int count) {
 void screen_message(const char* text) { con_message(text); }
 
 bool screen_ask_line(const char* prompt, char* buf, std::size_t cap) {
-    if (cap == 0) return false;
-    // The editor's buffer: capacity, length, then the text and its zero.
-    const std::size_t room = cap - 1 < 255 ? cap - 1 : 255;
-    uint8_t line[255 + 3] = {};
-    line[0] = static_cast<uint8_t>(room);
-    line[1] = static_cast<uint8_t>(sjis_copy_cut(reinterpret_cast<char*>(line + 2), buf, room));
-    con_clear_message_line();
-    con_prompt(prompt);
-    con_input_line(line, 1);
-    con_clear_message_line();
-    const char* text = reinterpret_cast<const char*>(line + 2);
-    if (!text[0] || static_cast<uint8_t>(text[0]) == 0x1B) return false;
-    sjis_copy_cut(buf, text, cap - 1);
-    return true;
+    return ask_file_name_typed(prompt, buf, cap);
 }
 
 int screen_line_count() { return screen_state.screen_lines; }

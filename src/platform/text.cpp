@@ -139,4 +139,16 @@ std::size_t sjis_copy_cut(char* dst, const char* src, std::size_t n) {
     return i;
 }
 
+const char* dos_base_name(const char* path) {
+    const char* base = path;
+    for (int i = 0; path[i]; ++i) {
+        if (sjis_pair_at(path, i)) {
+            ++i;
+            continue;
+        }
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') base = path + i + 1;
+    }
+    return base;
+}
+
 }  // namespace rova

@@ -24,4 +24,8 @@ int con_clean_line(char* text);
 // double-byte character, and terminates it. Returns the length copied.
 std::size_t sjis_copy_cut(char* dst, const char* src, std::size_t n);
 
+// The last element of a path: the text after the last '\', '/' or ':'
+// (a '\' that is the second byte of a double-byte character does not count).
+const char* dos_base_name(const char* path);
+
 }  // namespace rova

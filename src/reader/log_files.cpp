@@ -25,14 +25,7 @@ const char* log_file_path(int n) {
 
 void log_files_set_current(const char* path) {
     sjis_copy_cut(log_files.current_log, path, sizeof log_files.current_log - 1);
-    const char* base = path;
-    for (int i = 0; path[i]; ++i) {
-        if (sjis_pair_at(path, i)) {
-            ++i;
-            continue;
-        }
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') base = path + i + 1;
-    }
+    const char* base = dos_base_name(path);
     sjis_copy_cut(log_files.current_base, base, 12);
 }
 

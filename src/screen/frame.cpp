@@ -90,18 +90,6 @@ FrameState g_frame;
 // Several log files are loaded into one list.
 bool joined_load() { return settings.start_mode >= 8 && log_files.file_count > 1; }
 
-// The last element of a path ('\', '/' or ':' end a directory or a drive).
-const char* path_base(const char* path) {
-    const char* base = path;
-    for (int i = 0; path[i]; ++i) {
-        if (sjis_pair_at(path, i)) {
-            ++i;
-            continue;
-        }
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') base = path + i + 1;
-    }
-    return base;
-}
 
 // The number of the file in front: in a joined load the one last shown,
 // otherwise the file being shown by the driver.
@@ -116,7 +104,7 @@ int front_file_no() {
 void update_shown_name() {
     if (joined_load()) {
         const char* path = log_file_path(front_file_no());
-        sjis_copy_cut(g_frame.shown_name, path ? path_base(path) : "", 12);
+        sjis_copy_cut(g_frame.shown_name, path ? dos_base_name(path) : "", 12);
     } else {
         // Long names are normal here: the base is shown cut to 12 bytes.
         sjis_copy_cut(g_frame.shown_name, log_files.current_base, 12);
