@@ -1,5 +1,6 @@
 #include "reader/log_file.h"
 
+#include <bit>
 #include <cstring>
 
 #include "reader/log_files.h"
@@ -30,16 +31,18 @@ bool fill_block() {
 }
 
 // Index of the first NUL, CR or 1Ah byte in p[0..n), or n. Eight bytes at
-// a time: a word has a byte equal to b when (x ^ b*0101..) has a zero byte.
+// a time: a word has a byte equal to b where (x ^ b*0101..) has a zero byte,
+// and the lowest flagged byte of the zero-byte test is exact.
 std::size_t first_dropped_byte(const uint8_t* p, std::size_t n) {
     constexpr uint64_t ones = 0x0101010101010101ULL;
     constexpr uint64_t highs = 0x8080808080808080ULL;
-    auto has_zero = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    auto zero_bytes = [](uint64_t x) { return (x - ones) & ~x & highs; };
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t x;
         std::memcpy(&x, p + i, 8);
-        if (has_zero(x) | has_zero(x ^ (ones * 0x0D)) | has_zero(x ^ (ones * 0x1A))) break;
+        const uint64_t m = zero_bytes(x) | zero_bytes(x ^ (ones * 0x0D)) | zero_bytes(x ^ (ones * 0x1A));
+        if (m) return i + static_cast<std::size_t>(std::countr_zero(m) / 8);
     }
     for (; i < n; ++i)
         if (p[i] == 0x00 || p[i] == 0x0D || p[i] == 0x1A) return i;
