@@ -61,6 +61,7 @@ ListActions defaults() {
     a.search_step = not_built_step;
     a.id_filter = not_built_void;
     a.id_tree_filter = not_built_void;
+    a.build_start_tree = [] {};
     a.tree_toggle = not_built_toggle;
     a.tree_release = release_to_normal;
     a.find_commented = not_built_find;

@@ -43,6 +43,9 @@ struct ListActions {
     // ＩＤ and ｺﾒ+ID: 1 when the narrowed view was applied.
     int (*id_filter)();
     int (*id_tree_filter)();
+    // Start modes 4 to 7: the comment tree is built before the list is
+    // first shown. Default: nothing (the normal view).
+    void (*build_start_tree)();
     // ｺﾒﾝﾄ/ﾉｰﾏﾙ from rec (from_list 1 in the title list): the record to
     // move to, nullptr for none.
     TitleRecord* (*tree_toggle)(TitleRecord* rec, int from_list);
@@ -55,7 +58,8 @@ struct ListActions {
     int (*export_titles)(TitleRecord* current, int kind);
     // ﾀｲﾄﾙ: the title list written to a file.
     int (*export_title_list)();
-    // 発言 / 発言2 (mode 1 / 2) for rec.
+    // 発言 / 発言2 (mode 1 / 2) for rec; for 発言2 with a skeleton
+    // setting, the skeleton menu comes first.
     int (*post)(TitleRecord* rec, int mode);
     // ﾛｸﾞ大 / ﾛｸﾞ詳: kind 0 major, 1 detailed.
     int (*organize_log)(int kind);

@@ -759,6 +759,7 @@ int title_list_run(int32_t start) {
     L.list_active = true;
     L.forced_end = false;
 
+    if (settings.start_mode >= 4 && settings.start_mode <= 7) list_actions.build_start_tree();
     TitleRecord* s = list_start_record(start);
     if (run_options.start_msg_no) {
         if (TitleRecord* m = find_message(run_options.start_msg_no)) s = m;
