@@ -1,0 +1,472 @@
+// Copy, cut-out, print and title output.
+#include "output/export.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/settings.h"
+#include "output/external_command.h"
+#include "output/templates.h"
+#include "platform/sjis.h"
+#include "platform/text.h"
+#include "reader/content.h"
+#include "reader/dirs.h"
+#include "reader/read_driver.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/list_actions.h"
+#include "store/title_store.h"
+
+namespace rova {
+
+char after_copy_line_number[24] = "1";
+
+namespace {
+
+// %sﾌｧｲﾙのｵｰﾌﾟﾝに失敗
+constexpr char kMsgOpenFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\xb5\xb0\xcc\xdf\xdd\x82\xc9\x8e\xb8\x94s";
+// %sﾌｧｲﾙの書き出し失敗
+constexpr char kMsgWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
+// 只今、%sです。
+constexpr char kMsgNow[] = "\x91\xfc\x8d\xa1\x81" "A%s\x82\xc5\x82\xb7\x81" "B";
+// %ld件の内容を印刷しますか
+constexpr char kAskPrint[] = "%ld\x8c\x8f\x82\xcc\x93\xe0\x97" "e\x82\xf0\x88\xf3\x8d\xfc\x82\xb5\x82\xdc\x82\xb7\x82\xa9";
+// %ld件の
+constexpr char kPromptCount[] = "%ld\x8c\x8f\x82\xcc";
+// ｺﾋﾟｰ先ﾌｧｲﾙ名 = 
+constexpr char kPromptCopy[] = "\xba\xcb\xdf\xb0\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
+// 切り出し先ﾌｧｲﾙ名 = 
+constexpr char kPromptCut[] = "\x90\xd8\x82\xe8\x8fo\x82\xb5\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
+// ｺﾋﾟｰ処理中
+constexpr char kProgressCopy[] = "\xba\xcb\xdf\xb0\x8f\x88\x97\x9d\x92\x86";
+// 切り出し処理中
+constexpr char kProgressCut[] = "\x90\xd8\x82\xe8\x8fo\x82\xb5\x8f\x88\x97\x9d\x92\x86";
+// ﾀｲﾄﾙ出力先ﾌｧｲﾙ名 = 
+constexpr char kPromptTitleList[] = "\xc0\xb2\xc4\xd9\x8fo\x97\xcd\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
+// ﾀｲﾄﾙ出力処理中
+constexpr char kProgressTitleList[] = "\xc0\xb2\xc4\xd9\x8fo\x97\xcd\x8f\x88\x97\x9d\x92\x86";
+
+constexpr std::size_t kNameCap = 51;  // 50 characters and the zero
+
+void show_with_name(const char* format, const std::string& name) {
+    std::string msg(name.size() + 64, '\0');
+    std::snprintf(msg.data(), msg.size(), format, name.c_str());
+    con_message_wait(msg.c_str());
+}
+
+bool has(const TitleRecord* r, uint16_t flag) { return (r->flags & flag) != 0; }
+bool is_end(const TitleRecord* r) { return r->kind == title_kind::end_of_data; }
+
+// True when the text holds the two bytes "$" c outside double-byte
+// characters.
+bool contains_macro(const char* text, char c) {
+    for (int i = 0; text[i]; ++i) {
+        if (sjis_pair_at(text, i)) {
+            ++i;
+            continue;
+        }
+        if (text[i] == '$' && text[i + 1] == c) return true;
+    }
+    return false;
+}
+
+bool starts_with_macro(const char* text, char c) { return text[0] == '$' && text[1] == c; }
+
+// ESC waiting at the keyboard stops a long command; other keys are dropped.
+bool escape_pressed() {
+    if (!con_key_ready()) return false;
+    return con_read_byte() == 0x1B;
+}
+
+// The header rule of cut-out and deletion: with read tracking on, a group
+// header stays while the title that follows it under it stays.
+bool header_stays(TitleRecord* r) {
+    if (!settings.read_tracking_mode) return false;
+    TitleRecord* n = r->next;
+    return n && n->group == r && !has(n, title_flag::selected) && !has(n, title_flag::delete_mark);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ output files
+
+OutputFile::OutputFile() = default;
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::is_open() const { return replace_ ? replace_->ok() : file_.is_open(); }
+
+bool OutputFile::write(const char* text) {
+    DosFile& f = replace_ ? replace_->file() : file_;
+    if (!f.is_open()) return false;
+    std::string bytes;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') bytes += '\r';
+        bytes += *p;
+    }
+    return f.write(bytes.data(), bytes.size());
+}
+
+bool OutputFile::flush() {
+    DosFile& f = replace_ ? replace_->file() : file_;
+    return f.is_open() && f.flush();
+}
+
+bool OutputFile::close() {
+    bool ok = true;
+    if (replace_) {
+        if (replace_->ok()) ok = replace_->commit();
+        replace_.reset();
+    } else if (file_.is_open()) {
+        ok = file_.flush();
+        file_.close();
+    }
+    return ok;
+}
+
+bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
+    out->close();
+    const bool replace = name[0] == '>';
+    out->name_ = replace ? name + 1 : name;
+    const char* path = out->name_.c_str();
+    FileStatus st;
+    const bool exists = dos_stat(path, &st) && !st.is_dir;
+    if (!exists) {
+        if (count_lines) std::snprintf(after_copy_line_number, sizeof after_copy_line_number, "1");
+        return open_creating_dirs(path, FileMode::write_binary, &out->file_);
+    }
+    int64_t pos = -1;
+    {
+        DosFile in;
+        if (in.open(path, FileMode::read_text)) {
+            if (count_lines) {
+                long pieces = 0;
+                char buf[300];
+                while (in.gets(buf, sizeof buf)) ++pieces;
+                std::snprintf(after_copy_line_number, sizeof after_copy_line_number, "%ld", pieces + 1);
+            }
+            in.close();
+        }
+        DosFile bin;
+        if (bin.open(path, FileMode::read_binary)) {
+            const int64_t size = bin.size();
+            pos = size;
+            unsigned char last = 0;
+            if (size > 0 && bin.seek(size - 1) && bin.read(&last, 1) == 1 && last == 0x1A) pos = size - 1;
+        }
+    }
+    if (replace) {
+        out->replace_ = std::make_unique<ReplaceFile>(path, false);
+        if (!out->replace_->ok()) {
+            out->replace_.reset();
+            show_with_name(kMsgOpenFailed, out->name_);
+            return false;
+        }
+        return true;
+    }
+    if (pos < 0 || !out->file_.open(path, FileMode::update_binary) || !out->file_.seek(pos)) {
+        out->file_.close();
+        show_with_name(kMsgOpenFailed, out->name_);
+        return false;
+    }
+    // The end-of-file byte is overwritten; anything after the new text
+    // would be a remainder of it.
+    return true;
+}
+
+int write_output_line(const char* text, OutputFile& out) {
+    if (out.write(text)) return 0;
+    show_with_name(kMsgWriteFailed, out.name());
+    out.close();
+    return -1;
+}
+
+int write_template_line(const Template& t, OutputFile& out, bool ensure_newline) {
+    char buf[kTemplateMax + 2];
+    int n = t.render(buf);
+    if (n == 0) return 0;
+    if (ensure_newline && buf[n - 1] != '\n') {
+        buf[n++] = '\n';
+        buf[n] = 0;
+    }
+    if (write_output_line(buf, out) != 0) return -1;
+    return n;
+}
+
+void show_progress(const char* text, bool escapable) {
+    con_gauge_open(text, escapable);
+    char msg[128];
+    std::snprintf(msg, sizeof msg, kMsgNow, text);
+    con_clear_message_line();
+    con_prompt(msg);
+}
+
+// ------------------------------------------------------------ after-copy command
+
+namespace {
+
+// File-name bytes the shell takes as they are.
+bool plain_name(const std::string& s) {
+    if (s.empty()) return false;
+    for (unsigned char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              std::strchr("/._-+:,@%=", c)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string build_after_copy_command(const char* name) {
+    const char* t = settings.after_copy_command;
+    std::string out;
+    set_copy_window(0, 80);
+    auto add = [&out](const std::string& s) {
+        for (char c : s)
+            if (out.size() < 255) out += c;
+    };
+    for (int i = 0; t[i];) {
+        if (sjis_pair_at(t, i)) {
+            if (out.size() + 2 <= 255) out.append(t + i, 2);
+            i += 2;
+            continue;
+        }
+        if (t[i] != '$') {
+            add(std::string(1, t[i]));
+            ++i;
+            continue;
+        }
+        const char m = t[i + 1];
+        if (!m) break;
+        if (m == '(') {
+            int j = i + 2;
+            auto digits = [&j, t]() {
+                int v = -1;
+                for (int k = 0; k < 2 && t[j] >= '0' && t[j] <= '9'; ++k) v = (v < 0 ? 0 : v * 10) + (t[j++] - '0');
+                return v;
+            };
+            const int a = digits();
+            int b = -1;
+            bool second = false;
+            if (t[j] == ',') {
+                ++j;
+                second = true;
+                b = digits();
+            }
+            const bool closed = t[j] == ')';
+            if (closed) ++j;
+            if (closed && a >= 1 && a <= 80) {
+                if (!second) set_copy_window(0, a);
+                else if (b > a - 1) set_copy_window(a - 1, b);
+            }
+            i = j;
+            continue;
+        }
+        if (m == 'f' || m == 'l') {
+            char buf[kTemplateMax + 1];
+            const std::string v = m == 'f' ? std::string(name) : std::string(after_copy_line_number);
+            copy_window(buf, v.c_str());
+            const std::string value = buf;
+            add(m == 'f' && !plain_name(value) ? shell_quote(value.c_str()) : value);
+        } else {
+            add(std::string(1, m));
+        }
+        i += 2;
+    }
+    set_copy_window(0, 80);
+    return out;
+}
+
+// ------------------------------------------------------------ export_titles
+
+int export_titles(TitleRecord* current, int kind) {
+    TitleStore& s = title_store;
+    const bool print = kind == kExportPrint;
+    const bool cut = kind == kExportCut;
+    bool auto_selected = false;
+    if (s.selected_count == 0) {
+        TitleInfo* info = title_info(current);
+        if (!current || !info || is_end(current) || info->start_pos == info->end_pos) return 0;
+        title_set_mark(current, title_flag::selected, true);
+        auto_selected = true;
+    }
+    auto undo_auto = [&] {
+        if (auto_selected && has(current, title_flag::selected)) title_set_mark(current, title_flag::selected, false);
+    };
+    auto cancel = [&] {
+        undo_auto();
+        free_content_lines();
+        return 0;
+    };
+    free_content_lines();
+
+    char name[kNameCap] = {};
+    if (print) {
+        char q[96];
+        std::snprintf(q, sizeof q, kAskPrint, static_cast<long>(s.selected_count));
+        if (con_ask_yes_no(q) != 1) return cancel();
+    } else {
+        char prompt[96];
+        std::snprintf(prompt, sizeof prompt, kPromptCount, static_cast<long>(s.selected_count));
+        std::strncat(prompt, cut ? kPromptCut : kPromptCopy, sizeof prompt - std::strlen(prompt) - 1);
+        sjis_copy_cut(name, settings.cut_default_file, kNameCap - 1);
+        if (!list_actions.ask_file_name(prompt, name, sizeof name) || !name[0]) return cancel();
+    }
+    bool print_after = false;
+    char print_name[256] = {};
+    const char* target = name;
+    if (print || std::strcmp(name, "PRT") == 0) {
+        if (!make_print_temp_name(print_name, sizeof print_name)) {
+            show_with_name(kMsgOpenFailed, "PRT");
+            return cancel();
+        }
+        target = print_name;
+        print_after = true;
+    } else {
+        extract_script_variables(current);
+    }
+    const bool count_lines = contains_macro(settings.after_copy_command, 'f');
+    OutputFile out;
+    if (!open_output_file(target, count_lines, &out)) return cancel();
+    show_progress(kind == kExportCopy ? kProgressCopy : kProgressCut, true);
+
+    // Templates are scanned once for the whole command.
+    const char* header = settings.copy_header;
+    const char* footer = settings.copy_footer;
+    enum { kPlain, kGrouped, kRoots } style = kPlain;
+    if (contains_macro(header, 'O')) style = kGrouped;
+    if (starts_with_macro(header, 'o')) style = kRoots;
+    const bool header_per_title = contains_macro(header, 'U');
+    const bool footer_per_title = contains_macro(footer, 'U');
+    const Template header_t(header);
+    const Template root_t(style == kRoots ? header + 2 : "");
+    const Template footer_t(footer);
+    const Template separator_t(settings.print_separator);
+
+    auto write_failure = [&] {
+        free_content_lines();
+        undo_auto();
+        return 1;
+    };
+
+    long i = 1;
+    const long total = s.selected_count;
+    TitleRecord* previous_group = nullptr;
+    bool first_written = true;
+    for (TitleRecord* r = s.first_title; r && s.selected_count > 0 && !is_end(r); r = r->next) {
+        if (!has(r, title_flag::selected)) continue;
+        const int n = load_content(r, 0);
+        set_title_values(r);
+        if (TitleInfo* g = title_info(r->group)) std::snprintf(current_group_text, sizeof current_group_text, "%s", g->text);
+        if (!print && header[0]) {
+            bool write = false;
+            if (style == kGrouped) write = first_written || r->group != previous_group;
+            else if (style == kPlain) write = first_written || header_per_title;
+            if (write && write_template_line(header_t, out, true) < 0) return write_failure();
+        }
+        previous_group = r->group;
+        first_written = false;
+        TitleInfo* info = title_info(r);
+        if (n == 0) {
+            std::string line = std::string(info->text) + "\n";
+            if (write_output_line(line.c_str(), out) < 0) return write_failure();
+        } else {
+            if (style == kRoots && !print && r->kind == title_kind::forum_message && info->depth == 0 &&
+                write_template_line(root_t, out, true) < 0)
+                return write_failure();
+            for (int k = 0; k < n - 1 && content_lines[k]; ++k) {
+                if (write_output_line(content_lines[k], out) < 0) return write_failure();
+                free_content_line(k);
+            }
+            free_content_lines();
+        }
+        if (print) {
+            if (write_template_line(separator_t, out, true) < 0) return write_failure();
+        } else if (footer_per_title && footer[0]) {
+            if (write_template_line(footer_t, out, true) < 0) return write_failure();
+        }
+        // What is designated for deletion must be in the file first.
+        if (!out.flush()) {
+            show_with_name(kMsgWriteFailed, out.name());
+            out.close();
+            return write_failure();
+        }
+        if (escape_pressed()) break;
+        con_gauge_update(i, total);
+        title_set_mark(r, title_flag::selected, false);
+        ++i;
+        if (cut && !has(r, title_flag::delete_mark) && !header_stays(r)) title_set_mark(r, title_flag::delete_mark, true);
+    }
+
+    con_gauge_update(1, 1);
+    if (!print && !footer_per_title && footer[0] && write_template_line(footer_t, out, true) < 0) {
+        free_content_lines();
+        return 0;
+    }
+    if (!out.close()) {
+        show_with_name(kMsgWriteFailed, out.name());
+        return write_failure();
+    }
+    free_content_lines();
+    if (print_after) {
+        print_file(target);
+    } else {
+        sjis_copy_cut(settings.cut_default_file, name, sizeof settings.cut_default_file - 1);
+        if (settings.after_copy_command[0]) {
+            const std::string command = build_after_copy_command(name);
+            run_external_command(command.c_str(), "");
+        }
+    }
+    return 1;
+}
+
+// ------------------------------------------------------------ export_title_list
+
+int export_title_list() {
+    TitleStore& s = title_store;
+    ensure_titles_loaded(kTitleLimit);
+    char name[kNameCap] = {};
+    sjis_copy_cut(name, settings.title_list_default_file, kNameCap - 1);
+    if (!list_actions.ask_file_name(kPromptTitleList, name, sizeof name) || !name[0]) return 0;
+    bool print_after = false;
+    char print_name[256] = {};
+    const char* target = name;
+    if (std::strcmp(name, "PRT") == 0) {
+        if (!make_print_temp_name(print_name, sizeof print_name)) {
+            show_with_name(kMsgOpenFailed, "PRT");
+            return 0;
+        }
+        target = print_name;
+        print_after = true;
+    }
+    OutputFile out;
+    if (!open_output_file(target, false, &out)) return 0;
+    if (settings.title_list_header[0] && write_template_line(Template(settings.title_list_header), out, true) < 0)
+        return 0;
+    show_progress(kProgressTitleList, true);
+    const bool any_selected = s.selected_count > 0;
+    long total = s.last_title ? static_cast<long>(s.last_title->number) - 1 : 0;
+    if (total < 1) total = 1;
+    long passed = 0;
+    for (TitleRecord* r = s.view_first; r && !is_end(r); r = r->next) {
+        if (r->number == 0) continue;
+        ++passed;
+        const bool selected = has(r, title_flag::selected);
+        if (!any_selected || selected) {
+            std::string line = std::string(title_info(r)->text) + "\n";
+            if (write_output_line(line.c_str(), out) < 0) return 1;
+            if (selected) title_set_mark(r, title_flag::selected, false);
+        }
+        if (escape_pressed()) break;
+        if (passed % 10 == 0) con_gauge_update(passed, total);
+    }
+    con_gauge_update(1, 1);
+    if (!out.close()) {
+        show_with_name(kMsgWriteFailed, out.name());
+        return 1;
+    }
+    if (print_after) print_file(target);
+    else sjis_copy_cut(settings.title_list_default_file, name, sizeof settings.title_list_default_file - 1);
+    return 1;
+}
+
+}  // namespace rova

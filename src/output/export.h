@@ -1,0 +1,96 @@
+// Writing titles out: copy, cut-out and print of the selected titles (or
+// the current one), and the title list written to a file.
+//
+// Copy writes the content of each selected title to a file the user names,
+// with the configured header and footer templates around it; cut-out does
+// the same and then designates the written titles for deletion (the log
+// rewrite at exit drops them); print writes into a temporary print file with
+// the print separator after each title and hands it to the print command.
+// The name "PRT" at a file-name prompt prints instead of writing a file.
+// Title output writes one line per title (its title text).
+//
+// Output files are DOS text: each LF is written as CR LF. A name that
+// begins with ">" replaces the file (written under a temporary name and
+// renamed over it when complete); any other name appends, and a file that
+// ends in the end-of-file byte 1Ah gets the new text in place of that byte.
+// Missing directories on the way are made.
+//
+// The commands leave the content line table empty; the content view loads
+// its title again itself.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace rova {
+
+struct TitleRecord;
+class Template;
+
+// The line at which the text appended by the last counted open begins ("1"
+// for a new file): "$l" of the after-copy command.
+extern char after_copy_line_number[24];
+
+// An output file open for writing.
+class OutputFile {
+public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool is_open() const;
+    // The file's name without a leading ">".
+    const std::string& name() const { return name_; }
+    // Writes text, each LF as CR LF. false on failure.
+    bool write(const char* text);
+    // Flushes what was written; false on failure.
+    bool flush();
+    // Flushes and closes (a replaced file is renamed into place). false when
+    // the last bytes could not be written.
+    bool close();
+
+private:
+    friend bool open_output_file(const char* name, bool count_lines, OutputFile* out);
+    std::string name_;
+    DosFile file_;
+    std::unique_ptr<ReplaceFile> replace_;
+};
+
+// Opens name for writing as described above. With count_lines the lines
+// already in the file are counted into after_copy_line_number. false after
+// "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗" (shown with a wait).
+bool open_output_file(const char* name, bool count_lines, OutputFile* out);
+
+// 0 written; -1 after "%sﾌｧｲﾙの書き出し失敗" (the file is closed).
+int write_output_line(const char* text, OutputFile& out);
+
+// Renders the template and writes it (with a LF added when ensure_newline is
+// set and the text does not end in one). -1 on failure (the file is closed),
+// else the bytes written (0 for an empty rendering, which writes nothing).
+int write_template_line(const Template& t, OutputFile& out, bool ensure_newline);
+
+// Opens the gauge with the activity text and prompts "只今、%sです。".
+void show_progress(const char* text, bool escapable);
+
+// 切出 / ｺﾋﾟｰ / 印刷 (kind kExportCut, kExportCopy, kExportPrint of the list
+// actions) on the selection, or on `current` when nothing is selected.
+// 0 nothing done (refused, cancelled, the file could not be opened, or the
+// once-only footer failed); 1 done or stopped part-way.
+int export_titles(TitleRecord* current, int kind);
+
+// ﾀｲﾄﾙ: the title texts of the view (only the selected ones when there is a
+// selection, which is consumed) written to a file. 0 cancelled or the file
+// could not be opened; 1 done or stopped.
+int export_title_list();
+
+// The after-copy command for the output file `name`: settings'
+// after_copy_command with "$f" the file name (quoted for the shell when it
+// holds anything but plain name characters), "$l" the after-copy line
+// number, "$(a)" / "$(a,b)" copy windows, "$" and any other byte that byte.
+std::string build_after_copy_command(const char* name);
+
+}  // namespace rova

@@ -1,0 +1,296 @@
+// Copy, cut-out, print and title output on a small log.
+#include <gtest/gtest.h>
+
+#include "output_fixture.h"
+
+namespace rova {
+namespace {
+
+class ExportTest : public OutputScreen {};
+
+// Two groups: 1 "A" (header), 2 a1, 3 a2, 4 "B" (header), 5 b1.
+constexpr char kTwoGroups[] = "H A\r\nT a1\r\nx1\r\nT a2\r\nx2\r\nH B\r\nT b1\r\ny1\r\n";
+
+TEST_F(ExportTest, CopyWritesHeaderContentAndFooterOnce) {
+    open_log(titles(3));
+    select(1);
+    select(3);
+    set_text(settings.copy_header, sizeof settings.copy_header, "== $t ==");
+    set_text(settings.copy_footer, sizeof settings.copy_footer, "-- $c titles --");
+    set_text(settings.cut_default_file, sizeof settings.cut_default_file, "OLD.TXT");
+    answer(path("out.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(2), kExportCopy), 1);
+    EXPECT_EQ(read(path("out.txt")), "== title 1 ==\r\nT title 1\r\nbody 1\r\nT title 3\r\nbody 3\r\n-- 0 titles --\r\n");
+    EXPECT_EQ(prompt_, sj("2件のｺﾋﾟｰ先ﾌｧｲﾙ名 = "));
+    EXPECT_EQ(default_, "OLD.TXT");
+    EXPECT_EQ(title_store.selected_count, 0);
+    EXPECT_EQ(title_store.deleted_count, 0);  // copy designates nothing
+    EXPECT_EQ(std::string(settings.cut_default_file), path("out.txt"));
+    EXPECT_EQ(content_line_count(), 0);
+}
+
+TEST_F(ExportTest, HeaderAndFooterStyles) {
+    const struct {
+        const char* header;
+        const char* footer;
+        const char* expected;
+    } rows[] = {
+        {"[$t]", "", "[a1]\r\nT a1\r\nx1\r\nT a2\r\nx2\r\nT b1\r\ny1\r\n"},
+        {"$U[$t]", "", "[a1]\r\nT a1\r\nx1\r\n[a2]\r\nT a2\r\nx2\r\n[b1]\r\nT b1\r\ny1\r\n"},
+        {"<$O>", "", "<A>\r\nT a1\r\nx1\r\nT a2\r\nx2\r\n<B>\r\nT b1\r\ny1\r\n"},
+        {"$o** $t", "", "** a1\r\nT a1\r\nx1\r\n** a2\r\nT a2\r\nx2\r\n** b1\r\nT b1\r\ny1\r\n"},
+        {"", "$U--$t", "T a1\r\nx1\r\n--a1\r\nT a2\r\nx2\r\n--a2\r\nT b1\r\ny1\r\n--b1\r\n"},
+        {"", "end $t", "T a1\r\nx1\r\nT a2\r\nx2\r\nT b1\r\ny1\r\nend b1\r\n"},
+    };
+    open_log(kTwoGroups);
+    int n = 0;
+    for (const auto& r : rows) {
+        for (int k : {2, 3, 5}) select(k);
+        set_text(settings.copy_header, sizeof settings.copy_header, r.header);
+        set_text(settings.copy_footer, sizeof settings.copy_footer, r.footer);
+        const std::string out = path("style" + std::to_string(++n) + ".txt");
+        answer(out);
+        EXPECT_EQ(list_actions.export_titles(record(1), kExportCopy), 1);
+        EXPECT_EQ(read(out), r.expected) << "header " << r.header << " footer " << r.footer;
+    }
+}
+
+TEST_F(ExportTest, CutOutDesignatesWrittenTitlesButKeepsAHeaderWhoseTitleStays) {
+    open_log(kTwoGroups);
+    settings.read_tracking_mode = 1;
+    select(1);  // header A, while a1 under it stays
+    select(3);
+    select(4);  // header B, whose b1 goes with it
+    select(5);
+    answer(path("cut.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 1);
+    EXPECT_EQ(read(path("cut.txt")), "H A\r\nT a2\r\nx2\r\nH B\r\nT b1\r\ny1\r\n");
+    EXPECT_FALSE(flag(1, title_flag::delete_mark));
+    EXPECT_FALSE(flag(2, title_flag::delete_mark));
+    EXPECT_TRUE(flag(3, title_flag::delete_mark));
+    EXPECT_TRUE(flag(4, title_flag::delete_mark));
+    EXPECT_TRUE(flag(5, title_flag::delete_mark));
+    EXPECT_EQ(title_store.deleted_count, 3);
+    EXPECT_EQ(title_store.selected_count, 0);
+}
+
+TEST_F(ExportTest, AppendsOverTheEndOfFileByteAndReplacesWithGreaterThan) {
+    open_log(titles(2));
+    write(path("a.txt"), "old\r\n\x1a");
+    answer(path("a.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCopy), 1);
+    EXPECT_EQ(read(path("a.txt")), "old\r\nT title 1\r\nbody 1\r\n");
+    write(path("b.txt"), std::string(500, 'z'));
+    answer(">" + path("b.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(2), kExportCopy), 1);
+    EXPECT_EQ(read(path("b.txt")), "T title 2\r\nbody 2\r\n");
+    // Missing directories on the way are made.
+    answer(path("new/dir/c.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(2), kExportCopy), 1);
+    EXPECT_EQ(read(path("new/dir/c.txt")), "T title 2\r\nbody 2\r\n");
+}
+
+TEST_F(ExportTest, NothingSelectedOnATitleWithoutContentAsksNothing) {
+    open_log("T one\r\nx\r\nS two\r\ny\r\n");
+    TitleRecord* sep = nullptr;
+    TitleRecord* end = nullptr;
+    for (TitleRecord* r = title_store.first_title; r; r = r->next) {
+        if (r->kind == title_kind::separator) sep = r;
+        if (r->kind == title_kind::end_of_data) end = r;
+    }
+    ASSERT_TRUE(sep && end);
+    answer(path("x.txt"));
+    for (int kind : {kExportCopy, kExportCut, kExportPrint}) {
+        EXPECT_EQ(list_actions.export_titles(sep, kind), 0);
+        EXPECT_EQ(list_actions.export_titles(end, kind), 0);
+    }
+    EXPECT_EQ(asked_, 0);
+    EXPECT_FALSE(exists(path("x.txt")));
+    EXPECT_EQ(title_store.selected_count, 0);
+}
+
+TEST_F(ExportTest, CancelOrOpenFailureUndoesTheAutomaticSelection) {
+    open_log(titles(2));
+    answer("");
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 0);
+    EXPECT_EQ(title_store.selected_count, 0);
+    write(path("plain"), "x");
+    answer(path("plain/sub.txt"));  // a directory on the way is a file
+    std::string shown;
+    con.action([&] { shown = message_row(); });
+    con.key(TermKey::enter);
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 0);
+    EXPECT_EQ(title_store.selected_count, 0);
+    EXPECT_EQ(title_store.deleted_count, 0);
+    EXPECT_NE(shown.find("plain/sub.txtﾌｧｲﾙのｵｰﾌﾟﾝに失敗"), std::string::npos) << shown;
+}
+
+// Cut-out designates a title only once its text is in the file: a full
+// disk leaves everything in the log.
+TEST_F(ExportTest, WriteFailureDesignatesNothingUnwritten) {
+    open_log(titles(3));
+    select(1);
+    select(2);
+    answer("/dev/full");
+    std::string shown;
+    con.action([&] { shown = message_row(); });
+    con.key(TermKey::enter);
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 1);
+    EXPECT_EQ(title_store.deleted_count, 0);
+    EXPECT_TRUE(flag(1, title_flag::selected));
+    EXPECT_TRUE(flag(2, title_flag::selected));
+    EXPECT_NE(shown.find("/dev/fullﾌｧｲﾙの書き出し失敗"), std::string::npos) << shown;
+}
+
+TEST_F(ExportTest, FileNameTypedAtThePrompt) {
+    open_log(titles(1));
+    list_actions_reset();
+    output_install();
+    con.text(path("typed.txt"));
+    con.key(TermKey::enter);
+    EXPECT_EQ(export_titles(record(1), kExportCopy), 1);
+    EXPECT_EQ(read(path("typed.txt")), "T title 1\r\nbody 1\r\n");
+}
+
+// The keys of the title list and the content view reach the commands; the
+// name entered becomes the next default.
+TEST_F(ExportTest, CutOutFromTheListAndCopyFromTheContentView) {
+    open_log(titles(3));
+    list_actions_reset();
+    output_install();
+    con.key(TermKey::down);
+    con.key(TermKey::f5);  // 切出 on title 2
+    con.text(path("cut.txt"));
+    con.key(TermKey::enter);
+    con.idle(1);  // nothing typed while it writes (a key then would be dropped)
+    con.key(TermKey::down);
+    con.key(TermKey::enter);  // the content view of title 3
+    con.key(TermKey::f7);     // ｺﾋﾟｰ, to the name offered
+    con.key(TermKey::enter);
+    con.idle(1);
+    snap();
+    con.key(TermKey::esc);
+    quit_keys();
+    title_list_run(0);
+    EXPECT_EQ(read(path("cut.txt")), "T title 2\r\nbody 2\r\nT title 3\r\nbody 3\r\n");
+    EXPECT_TRUE(flag(2, title_flag::delete_mark));
+    EXPECT_FALSE(flag(3, title_flag::delete_mark));
+    ASSERT_EQ(snaps_.size(), 1u);
+    EXPECT_EQ(snaps_[0][3], "T title 3￬");  // the view shows its title again
+}
+
+TEST_F(ExportTest, AfterCopyCommandGetsFileNameAndLineNumber) {
+    open_log(titles(2));
+    const std::string rec = path("rec");
+    set_text(settings.after_copy_command, sizeof settings.after_copy_command,
+             "printf '%s %s $$\\n' $f $l >> " + rec);
+    answer(path("o.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCopy), 1);
+    answer(path("o.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(2), kExportCopy), 1);
+    EXPECT_EQ(read(rec), path("o.txt") + " 1 $\n" + path("o.txt") + " 3 $\n");
+    // A name with shell syntax reaches the command as one word.
+    const std::string odd = path("a b;touch PWNED");
+    answer(odd);
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCopy), 1);
+    EXPECT_FALSE(exists(path("PWNED")));
+    EXPECT_TRUE(exists(odd));
+    EXPECT_EQ(read(rec).substr(read(rec).rfind(odd)), odd + " 1 $\n");
+}
+
+TEST_F(ExportTest, AfterCopyCommandMacros) {
+    const struct {
+        const char* command;
+        const char* expected;
+    } rows[] = {
+        {"cp $f /x", "cp /d/out.txt /x"}, {"$(3)$f", "/d/"},     {"$(2,4)$f", "d/o"},
+        {"x$$y$z$", "x$yz"},             {"wc -l $l", "wc -l 7"}, {"$(0)$f", "/d/out.txt"},
+    };
+    std::strcpy(after_copy_line_number, "7");
+    for (const auto& r : rows) {
+        set_text(settings.after_copy_command, sizeof settings.after_copy_command, r.command);
+        EXPECT_EQ(build_after_copy_command("/d/out.txt"), r.expected) << r.command;
+    }
+    set_text(settings.after_copy_command, sizeof settings.after_copy_command, "cat $f");
+    EXPECT_EQ(build_after_copy_command("/d/it's $x"), "cat '/d/it'\\''s $x'");
+}
+
+TEST_F(ExportTest, PrintThroughTheConfiguredCommand) {
+    open_log(titles(2));
+    const std::string script = path("print.sh");
+    write(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + path("args") + "\ncat \"$1\" > " + path("printed") + "\n");
+    ASSERT_EQ(std::system(("chmod +x " + script).c_str()), 0);
+    set_text(settings.print_command, sizeof settings.print_command, script);
+    set_text(settings.copy_header, sizeof settings.copy_header, "HEADER");  // not printed
+    set_text(settings.cut_default_file, sizeof settings.cut_default_file, "KEEP");
+    select(1);
+    select(2);
+    con.text("y");
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportPrint), 1);
+    const std::string args = read(path("args"));
+    ASSERT_EQ(args.rfind(dir_ + "/$PR", 0), 0u) << args;
+    EXPECT_EQ(args.size(), dir_.size() + 4 + 6 + 1);  // one argument: the print file
+    // The separator "^J" leaves an empty line after each title.
+    EXPECT_EQ(read(path("printed")), "T title 1\r\nbody 1\r\n\r\nT title 2\r\nbody 2\r\n\r\n");
+    EXPECT_NE(con.stdout_text().find("印刷中です。"), std::string::npos);
+    EXPECT_STREQ(settings.cut_default_file, "KEEP");
+    const std::string printed_file = args.substr(0, args.size() - 1);
+    EXPECT_TRUE(exists(printed_file));  // the spooler may still read it
+    remove_print_files();
+    EXPECT_FALSE(exists(printed_file));
+}
+
+TEST_F(ExportTest, PrtAnswerPrintsACopy) {
+    open_log(titles(1));
+    const std::string script = path("print.sh");
+    write(script, "#!/bin/sh\ncat \"$1\" > " + path("printed") + "\n");
+    ASSERT_EQ(std::system(("chmod +x " + script).c_str()), 0);
+    set_text(settings.print_command, sizeof settings.print_command, script);
+    set_text(settings.copy_header, sizeof settings.copy_header, "H");
+    answer("PRT");
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCopy), 1);
+    EXPECT_EQ(read(path("printed")), "H\r\nT title 1\r\nbody 1\r\n");
+    EXPECT_FALSE(exists(path("PRT")));
+}
+
+TEST_F(ExportTest, TitleListWithAndWithoutSelection) {
+    open_log(titles(4));
+    set_text(settings.title_list_header, sizeof settings.title_list_header, "LIST $X");
+    answer(path("all.txt"));
+    EXPECT_EQ(list_actions.export_title_list(), 1);
+    EXPECT_EQ(read(path("all.txt")), "LIST TEST.LOG\r\ntitle 1\r\ntitle 2\r\ntitle 3\r\ntitle 4\r\n");
+    EXPECT_EQ(prompt_, sj("ﾀｲﾄﾙ出力先ﾌｧｲﾙ名 = "));
+    EXPECT_EQ(std::string(settings.title_list_default_file), path("all.txt"));
+    select(4);
+    select(2);
+    settings.title_list_header[0] = 0;
+    answer(path("sel.txt"));
+    EXPECT_EQ(list_actions.export_title_list(), 1);
+    EXPECT_EQ(read(path("sel.txt")), "title 2\r\ntitle 4\r\n");
+    EXPECT_EQ(title_store.selected_count, 0);
+    answer("");
+    EXPECT_EQ(list_actions.export_title_list(), 0);
+}
+
+TEST_F(ExportTest, TitleListSkipsTitlesOutsideTheView) {
+    open_log(titles(3));
+    record(2)->number = 0;  // as a narrowed view leaves it
+    answer(path("view.txt"));
+    EXPECT_EQ(list_actions.export_title_list(), 1);
+    EXPECT_EQ(read(path("view.txt")), "title 1\r\ntitle 3\r\n");
+}
+
+TEST_F(ExportTest, EscapeStopsAfterTheTitleBeingWritten) {
+    open_log(titles(3));
+    for (int k : {1, 2, 3}) select(k);
+    set_text(settings.copy_footer, sizeof settings.copy_footer, "END");
+    answer(path("esc.txt"));
+    con.key(TermKey::esc);  // waiting when the first title is written
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 1);
+    EXPECT_EQ(read(path("esc.txt")), "T title 1\r\nbody 1\r\nEND\r\n");
+    EXPECT_EQ(title_store.selected_count, 3);  // the title being written stays selected
+    EXPECT_EQ(title_store.deleted_count, 0);
+}
+
+}  // namespace
+}  // namespace rova
