@@ -72,12 +72,6 @@ bool contains_macro(const char* text, char c) {
 
 bool starts_with_macro(const char* text, char c) { return text[0] == '$' && text[1] == c; }
 
-// ESC waiting at the keyboard stops a long command; other keys are dropped.
-bool escape_pressed() {
-    if (!con_key_ready()) return false;
-    return con_read_byte() == 0x1B;
-}
-
 // The header rule of cut-out and deletion: with read tracking on, a group
 // header stays while the title that follows it under it stays.
 bool header_stays(TitleRecord* r) {
@@ -390,7 +384,7 @@ int export_titles(TitleRecord* current, int kind) {
             out.close();
             return write_failure();
         }
-        if (escape_pressed()) break;
+        if (con_poll_escape()) break;
         con_gauge_update(i, total);
         title_set_mark(r, title_flag::selected, false);
         ++i;
@@ -456,7 +450,7 @@ int export_title_list() {
             if (write_output_line(line.c_str(), out) < 0) return 1;
             if (selected) title_set_mark(r, title_flag::selected, false);
         }
-        if (escape_pressed()) break;
+        if (con_poll_escape()) break;
         if (passed % 10 == 0) con_gauge_update(passed, total);
     }
     con_gauge_update(1, 1);

@@ -120,6 +120,16 @@ bool con_key_ready() {
     return con_device().key_ready();
 }
 
+bool con_poll_escape() {
+    if (!con_key_ready()) return false;
+    // A whole key is taken: a PF key's code byte left behind would reach
+    // the screen afterwards as a digit, that is as a command.
+    ConsoleDevice& d = con_device();
+    const FmrKey k = d.read_key();
+    if (!k.pair && k.c == 0xFF && d.key_ready()) d.read_key();
+    return !k.pair && k.c == 0x1B;
+}
+
 void con_wait_key() {
     ConsoleDevice& d = con_device();
     d.flush_input();

@@ -38,6 +38,10 @@ int key_code_of(const FmrKey& key, int bank, const std::function<uint8_t()>& nex
 
 // True when a key waits (the long operations poll it: ESC stops them).
 bool con_key_ready();
+// The poll of a long operation between its items: takes one waiting key,
+// whole (a PF key's code byte with it), and answers true when it was ESC.
+// Other keys are dropped. false at once when no key waits.
+bool con_poll_escape();
 // Drops what was typed ahead, waits for one key, drops again.
 void con_wait_key();
 // One key code for a command screen. idle_kind: 0 none, 1 title list or

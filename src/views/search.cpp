@@ -151,7 +151,7 @@ int scan_and(const char* pattern, int32_t total) {
         } else {
             r->flags &= static_cast<uint16_t>(~title_flag::keep_mark);
         }
-        if (scan_interrupted()) break;
+        if (con_poll_escape()) break;
     }
     return found;
 }
@@ -182,7 +182,7 @@ int scan_or(const char* pattern) {
             info->depth = 0;
         }
         if (++scanned % 10 == 0) con_gauge_update(scanned, total);
-        if (scan_interrupted()) break;
+        if (con_poll_escape()) break;
     }
     return found;
 }
@@ -345,16 +345,6 @@ bool title_has_content(TitleRecord* rec) {
 }
 
 void load_all_titles() { ensure_titles_loaded(kTitleLimit); }
-
-bool scan_interrupted() {
-    if (!con_key_ready()) return false;
-    // A whole key is taken: a PF key's code entry left behind would reach
-    // the title list as a digit, that is as a command.
-    ConsoleDevice& d = con_device();
-    const FmrKey k = d.read_key();
-    if (!k.pair && k.c == 0xFF && d.key_ready()) d.read_key();
-    return !k.pair && k.c == kEsc;
-}
 
 void show_progress(const char* activity, bool escapable) {
     con_gauge_open(activity, escapable);

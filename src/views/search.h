@@ -77,9 +77,6 @@ bool title_has_content(TitleRecord* rec);
 // Reads the rest of the log, so that a filter sees every title.
 void load_all_titles();
 
-// Between the items of a long scan: a waiting key is read; true for ESC.
-bool scan_interrupted();
-
 // Opens the gauge with `activity` and prompts "只今、%sです。" with it.
 void show_progress(const char* activity, bool escapable);
 
