@@ -18,6 +18,7 @@
 #include "driver/hand_over.h"
 #include "driver/long_options.h"
 #include "match/fold.h"
+#include "persist/change_watch.h"
 #include "persist/unread_memory.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -146,8 +147,7 @@ int load_and_show(int direction) {
         show_error_wait(fill(kFmtCannotOpen, log_files.current_base).c_str(), batch());
         return file_unusable(direction, log_files.file_count == 1);
     }
-    FileStatus st;
-    driver_state.log_time = dos_stat(log_files.current_log, &st) ? st.mtime : 0;
+    record_log_time();  // for the change watch after child programs
     driver_state.loaded_file_no = log_files.current_index;
     title_list_reset();
 

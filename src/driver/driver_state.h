@@ -21,7 +21,6 @@ struct DriverState {
     bool read_failed = false;     // a log could not be read (exit code of --dump-titles)
     bool messages_to_stderr = false;  // --dump-titles: errors are plain lines on stderr
     int16_t loaded_file_no = 0;   // current_index of the file whose titles are loaded
-    int64_t log_time = 0;         // modification time of current_log when it was opened
 };
 
 extern DriverState driver_state;

@@ -3,9 +3,12 @@
 #include "config/run_options.h"
 #include "driver/driver_messages.h"
 #include "driver/driver_screen.h"
-#include "persist/exit_processing.h"
+#include "files/files_install.h"
+#include "output/output_install.h"
+#include "persist/persist_install.h"
 #include "screen/list_actions.h"
 #include "screen/title_list.h"
+#include "views/views_install.h"
 
 namespace rova {
 namespace {
@@ -30,9 +33,15 @@ void hand_over_reset() {
     hand_over = {title_list_not_built, organize_not_built, choose_first_file, ask_log_file_typed};
 }
 
+// The parts above the screens put their commands into the screens' hooks.
 void hand_over_install() {
     hand_over.title_list = title_list_run;
-    list_actions.finish_log_file = finish_log_file;
+    hand_over.choose_start_file = files_choose_start_file;
+    hand_over.ask_log_file = files_ask_log_file;
+    views_install();
+    output_install();
+    persist_install();
+    files_install();
 }
 
 int title_list_not_built(int32_t) {

@@ -28,7 +28,6 @@ constexpr char kMsgOpenFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\xb5\xb0\xcc\xdf\xd
 // %sﾌｧｲﾙの書き出し失敗
 constexpr char kMsgWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
 // 只今、%sです。
-constexpr char kMsgNow[] = "\x91\xfc\x8d\xa1\x81" "A%s\x82\xc5\x82\xb7\x81" "B";
 // %ld件の内容を印刷しますか
 constexpr char kAskPrint[] = "%ld\x8c\x8f\x82\xcc\x93\xe0\x97" "e\x82\xf0\x88\xf3\x8d\xfc\x82\xb5\x82\xdc\x82\xb7\x82\xa9";
 // %ld件の
@@ -184,14 +183,6 @@ int write_template_line(const Template& t, OutputFile& out, bool ensure_newline)
     }
     if (write_output_line(buf, out) != 0) return -1;
     return n;
-}
-
-void show_progress(const char* text, bool escapable) {
-    con_gauge_open(text, escapable);
-    char msg[128];
-    std::snprintf(msg, sizeof msg, kMsgNow, text);
-    con_clear_message_line();
-    con_prompt(msg);
 }
 
 // ------------------------------------------------------------ after-copy command

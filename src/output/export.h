@@ -19,6 +19,8 @@
 // its title again itself.
 #pragma once
 
+#include "views/search.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -73,8 +75,7 @@ int write_output_line(const char* text, OutputFile& out);
 // else the bytes written (0 for an empty rendering, which writes nothing).
 int write_template_line(const Template& t, OutputFile& out, bool ensure_newline);
 
-// Opens the gauge with the activity text and prompts "只今、%sです。".
-void show_progress(const char* text, bool escapable);
+// show_progress (the gauge with "只今、%sです。") comes from views/search.h.
 
 // 切出 / ｺﾋﾟｰ / 印刷 (kind kExportCut, kExportCopy, kExportPrint of the list
 // actions) on the selection, or on `current` when nothing is selected.

@@ -2,12 +2,16 @@
 // state for the unread memory.
 #include "persist/exit_processing.h"
 
+#include <cstdio>
+
 #include "config/settings.h"
+#include "persist/change_watch.h"
 #include "persist/read_state.h"
 #include "persist/unread_memory.h"
 #include "screen/console.h"
 #include "screen/list_actions.h"
 #include "screen/navigation.h"
+#include "reader/log_files.h"
 #include "screen/screen_state.h"
 #include "store/title_store.h"
 
@@ -18,6 +22,11 @@ namespace {
 constexpr char kAskRewrite[] =
     "\x8c\xb3\x82\xcc\xdb\xb8\xde\xcc\xa7\xb2\xd9\x82\xf0\x8f" "C\x90\xb3\x82\xb5\x82\xc4\x82\xe0\x82\xa2\x82\xa2"
     "\x82\xc5\x82\xb7\x82\xa9";
+
+// %s ﾌｧｲﾙが変更されているので，修正しません
+constexpr char kFmtChangedNoRewrite[] =
+    "%s \xcc\xa7\xb2\xd9\x82\xaa\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x82\xcc\x82\xc5\x81"
+    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
 
 // Whether to rewrite the log: never after a change by another program or
 // after an earlier failure (the titles may be incomplete, and a rewrite
@@ -31,6 +40,14 @@ bool want_rewrite(int changed) {
         con_message_wait(kMsgNotBuilt);
         return false;
     }
+    if (log_changed_since_open()) {
+        // The titles no longer describe the file: a rewrite would lose or
+        // mangle what the other program wrote.
+        char text[200];
+        std::snprintf(text, sizeof text, kFmtChangedNoRewrite, log_files.current_base);
+        con_message_wait(text);
+        return false;
+    }
     return settings.rewrite_without_asking || con_ask_yes_no(kAskRewrite) == 1;
 }
 
@@ -42,10 +59,7 @@ void exit_steps_reset() { exit_steps = {nullptr, nullptr}; }
 
 int finish_log_file(int changed) {
     if (settings.read_tracking_mode == 2) apply_read_up_to_last();
-    if (want_rewrite(changed)) {
-        exit_steps.rewrite_log_file();
-        return 1;
-    }
+    if (want_rewrite(changed) && exit_steps.rewrite_log_file() == 1) return 1;
     if (screen_state.error_flag) return 0;
     unread_memory.unread_position = 0;
     switch (settings.read_tracking_mode) {

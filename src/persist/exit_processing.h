@@ -1,18 +1,19 @@
 // The processing when the user leaves a log file: the read state is saved
-// for the unread memory and, when titles are designated for deletion or
-// the user quit with 書終, the log may be rewritten without them.
+// (the count of read items for the unread memory, or the log's section of
+// its title cache) and, when titles are designated for deletion or the user
+// quit with 書終, the log may be rewritten without them.
 //
-// The rewrite itself and the title cache of read tracking modes 3 to 5 are
-// separate steps installed through `exit_steps`; until they are, a quit
-// with designations keeps the log as it is (and says so), and the cache
-// modes save nothing.
+// The rewrite and the title cache are steps installed through `exit_steps`
+// (persist_install); while they are not, a quit with designations keeps the
+// log as it is (and says so), and the cache modes save nothing.
 #pragma once
 
 namespace rova {
 
 struct ExitSteps {
     // Writes the log without the designated titles and replaces it, saving
-    // the read state on the way. nullptr: not built, the log stays.
+    // the read state on the way. 1 when it ran (the log file is closed
+    // then), 0 when it did nothing. nullptr: not built, the log stays.
     int (*rewrite_log_file)();
     // Writes the loaded log's section of its title cache file (modes 3 to
     // 5). nullptr: not built, nothing is saved.
@@ -26,7 +27,12 @@ void exit_steps_reset();
 // Leaving the loaded log. changed: 0 at a normal leave, 1 when the change
 // watch found the log changed by another program (then it is never
 // rewritten). Returns 1 when the log was rewritten (or a rewrite failed and
-// stopped), else 0. Sets unread_memory.unread_position for the driver.
+// stopped; the log file is closed then), else 0. Sets
+// unread_memory.unread_position for the driver.
+//
+// A log that another program changed while it was shown (its time or size
+// differ from those recorded at opening) is not rewritten either: the user
+// is told, and the read state is saved as at a normal leave.
 int finish_log_file(int changed);
 
 }  // namespace rova

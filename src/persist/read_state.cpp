@@ -13,13 +13,12 @@ namespace {
 bool is_item(const TitleRecord* r) { return r->kind < title_kind::deleted_stretch; }
 bool is_read(const TitleRecord* r) { return (r->flags & title_flag::read) != 0; }
 
-// The tree, search and ID views reorder or hide titles; the counts are made
-// in the order of the log.
+}  // namespace
+
+// The tree, search and ID views reorder or hide titles.
 void back_to_log_order() {
     if (screen_state.screen_mode != 1) list_actions.tree_release();
 }
-
-}  // namespace
 
 void count_read_prefix() {
     back_to_log_order();

@@ -21,4 +21,8 @@ void count_read_prefix();
 // mark of the open log when something changed.
 void apply_read_up_to_last();
 
+// Releases a comment tree, search or ID view, so that the list is in the
+// order of the log again (the counts, the cache and the rewrite walk it).
+void back_to_log_order();
+
 }  // namespace rova

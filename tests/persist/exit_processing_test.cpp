@@ -136,7 +136,7 @@ TEST_F(ExitTest, RewriteDecision) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rewrites = 0;
-        exit_steps.rewrite_log_file = [] { return ++rewrites, 0; };
+        exit_steps.rewrite_log_file = [] { return ++rewrites, 1; };
         settings.read_tracking_mode = 1;
         settings.rewrite_without_asking = c.without_asking;
         open_log(titles(3));

@@ -1,0 +1,98 @@
+#include "files/log_chooser.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "files/file_selector.h"
+#include "files/list_window.h"
+#include "persist/unread_memory.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "platform/text.h"
+#include "reader/log_files.h"
+#include "screen/navigation.h"
+#include "store/title_store.h"
+
+namespace rova {
+
+// ﾛｸﾞﾌｧｲﾙを選択してください
+const char kChooserTitle[] =
+    "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x82\xf0\x91I\x91\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
+
+namespace {
+
+constexpr int kChooserCol = 14;
+constexpr int kChooserRow = 3;
+constexpr int kChooserWidth = 52;
+
+// Single-byte letters upper-cased; double-byte characters left as they are.
+std::string upper_single_bytes(std::string s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i + 1 < s.size() && sjis_is_lead(static_cast<uint8_t>(s[i])) &&
+            sjis_is_trail(static_cast<uint8_t>(s[i + 1]))) {
+            ++i;
+        } else if (s[i] >= 'a' && s[i] <= 'z') {
+            s[i] = static_cast<char>(s[i] - 'a' + 'A');
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string file_list_line(int n) {
+    const char* path = log_file_path(n);
+    if (!path) path = "";
+    char num[16];
+    std::snprintf(num, sizeof num, " %3d: ", n);
+    std::string line = num;
+    // Names as DOS showed them: single-byte letters upper-cased.
+    const std::string name = upper_single_bytes(name_columns(dos_base_name(path)));
+    FileStatus st;
+    if (!*path || !dos_stat(path, &st) || st.is_dir) {
+        line += name + "       ### deleted ###";
+    } else {
+        char mark = ' ';
+        const int slot = find_unread_line(path, false);
+        if (slot >= 0) mark = std::strstr(unread_memory.unread_lines[static_cast<std::size_t>(slot)], " @") ? '*' : '+';
+        line += mark;
+        line += name + " " + size_columns(st.size) + file_date_text(st.mtime);
+        line += st.writable ? " _" : " R";
+        line += " _ _ A";
+    }
+    return fit_columns(line, kChooserWidth);
+}
+
+int choose_from_file_list(int current) {
+    const int count = log_files.file_count;
+    if (count < 1) return 0;
+    ListPager pager;
+    pager.count = count;
+    pager.rows = list_window_rows();
+    pager.show_aligned(current - 1);
+
+    // Each file is looked at once, when the window opens.
+    std::vector<std::string> lines;
+    for (int n = 1; n <= count; ++n) lines.push_back(file_list_line(n));
+
+    ListWindow win;
+    win.col = kChooserCol;
+    win.row = kChooserRow;
+    win.width = kChooserWidth;
+    win.title = kChooserTitle;
+    win.line = [&lines](int i) { return lines[static_cast<std::size_t>(i)]; };
+    const int pick = run_list_window(win, pager);
+    return pick < 0 ? 0 : pick + 1;
+}
+
+int choose_start_file() { return choose_from_file_list(1); }
+
+int choose_log_file() {
+    int current = log_files.current_index;
+    if (list_state.current)
+        if (const TitleInfo* info = title_info(list_state.current)) current = info->file_no;
+    return choose_from_file_list(current);
+}
+
+}  // namespace rova
