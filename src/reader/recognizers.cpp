@@ -7,6 +7,7 @@
 #include "reader/items.h"
 #include "reader/log_file.h"
 #include "reader/reader_state.h"
+#include "reader/script_formats.h"
 
 namespace rova {
 
@@ -16,9 +17,9 @@ void recognizers_reset() {
     recognizers = {recognize_script_records, recognize_area_line, recognize_item_line};
 }
 
-// Script-defined formats are matched by the script layer; without one,
-// nothing is handled here.
-int recognize_script_records() { return kScriptPassOn; }
+// The records of the script file (reader/script_formats.h); the loop only
+// asks when a script defines the format.
+int recognize_script_records() { return match_script_records(reader.line_buf); }
 
 namespace {
 

@@ -16,8 +16,8 @@
 // The built-in ones are the area step (areas.h: commands typed at the
 // service's prompts and its page headings) and the item recognizers
 // (items.h: messages, mails, list lines and pages, in their fixed order).
-// The script step's built-in answer is "not handled"; it is only reached
-// when a script was loaded.
+// The script step runs the records of the script file (script_formats.h);
+// it is only reached when a script was loaded.
 #pragma once
 
 namespace rova {

@@ -30,10 +30,11 @@
 // pathological condition can hang the screen.
 #pragma once
 
+#include "config/script_file.h"  // kCaptureCount: capture numbers 0 to 20
+
 namespace rova {
 
-constexpr int kCaptureCount = 21;   // capture numbers 0 to 20
-constexpr int kCaptureTextMax = 80; // bytes a capture variable keeps
+constexpr int kCaptureTextMax = kScriptVarCap;  // bytes a capture variable keeps
 
 // Produces the subject lines after the first.
 class PatternLines {
