@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The viewer as a user meets it, in tmux at 80x26: the demo log's title list
-# with the banner, a title's content and back, paging a long title, quitting
-# with the terminal sane, the read state kept from one run to the next with
+# with the banner, a title's content and back, a search, paging a long
+# title, quitting with the terminal sane, the read state kept from one run to the next with
 # 未=1, and a resize of the window.
 set -euo pipefail
 : "${ROVA_BIN:?ROVA_BIN must name the rova program}"
@@ -95,6 +95,14 @@ for ((i = 0; i < 200; i++)); do [ "$(screen)" != "$before" ] && break; sleep 0.1
 [ "$(screen)" != "$before" ] || fail "→ did not move on"
 wait_for '[0-9]+/ *[0-9]+ﾗｲﾝ'
 key Escape '----- ﾗｲﾝ'
+# A search narrows the list to the titles that hold the word (typed in
+# UTF-8, matched in Shift-JIS); ESC goes back to the whole list.
+key F8 '検索文字列を入力 ='
+t send-keys -t demo -l '車両'
+key Enter '[0-9]+ﾀｲﾄﾙで発見'
+row 1 | grep -q '検索' || fail "search mode in the header: $(row 1)"
+wait_for '新型車両の試運転'
+key Escape '^DEMO\.LOG +ﾉｰﾏﾙ'
 quit
 check_sane_terminal
 
