@@ -5,6 +5,7 @@
 #include "driver/driver_screen.h"
 #include "files/files_install.h"
 #include "output/output_install.h"
+#include "output/posts_install.h"
 #include "persist/persist_install.h"
 #include "screen/list_actions.h"
 #include "screen/title_list.h"
@@ -40,6 +41,7 @@ void hand_over_install() {
     hand_over.ask_log_file = files_ask_log_file;
     views_install();
     output_install();
+    posts_install();
     persist_install();
     files_install();
 }

@@ -366,7 +366,12 @@ private:
         case 0xAA:  // 発言
         case 0xFE:  // 発言2
             free_content_lines();
-            list_actions.post(rec_, cmd == 0xAA ? 1 : 2);
+            // The editor is a child program: the log may have changed.
+            switch (list_actions.post(rec_, cmd == 0xAA ? 1 : 2)) {
+                case -1: return kViewLogChanged;
+                case -2: return kViewLogDeleted;
+                default: break;
+            }
             reload();
             return kStay;
         case 0xC8:  // 20/25

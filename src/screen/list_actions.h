@@ -59,7 +59,8 @@ struct ListActions {
     // ﾀｲﾄﾙ: the title list written to a file.
     int (*export_title_list)();
     // 発言 / 発言2 (mode 1 / 2) for rec; for 発言2 with a skeleton
-    // setting, the skeleton menu comes first.
+    // setting, the skeleton menu comes first. After the editor: -1 the log
+    // changed (read state saved, load it again), -2 deleted, else 0 or 1.
     int (*post)(TitleRecord* rec, int mode);
     // ﾛｸﾞ大 / ﾛｸﾞ詳: kind 0 major, 1 detailed.
     int (*organize_log)(int kind);

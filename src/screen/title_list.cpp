@@ -660,9 +660,8 @@ int run_command(uint8_t c) {
             return kContinue;
         case cmd::post1:
         case cmd::post2:
-            list_actions.post(cur, c == cmd::post1 ? 1 : 2);
-            list_redraw();
-            return kContinue;
+            // The editor is a child program: the log may have changed.
+            return child_outcome(list_actions.post(cur, c == cmd::post1 ? 1 : 2));
         case cmd::org_major:
         case cmd::org_detail:
             list_actions.organize_log(c == cmd::org_major ? 0 : 1);
