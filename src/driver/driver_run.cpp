@@ -19,6 +19,7 @@
 #include "driver/long_options.h"
 #include "match/fold.h"
 #include "persist/change_watch.h"
+#include "persist/organize.h"
 #include "persist/unread_memory.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -148,6 +149,7 @@ int load_and_show(int direction) {
         return file_unusable(direction, log_files.file_count == 1);
     }
     record_log_time();  // for the change watch after child programs
+    organize_reset();   // the "organized" mark belongs to one load
     driver_state.loaded_file_no = log_files.current_index;
     title_list_reset();
 

@@ -6,6 +6,7 @@
 #include "files/files_install.h"
 #include "output/output_install.h"
 #include "output/posts_install.h"
+#include "persist/organize_install.h"
 #include "persist/persist_install.h"
 #include "screen/list_actions.h"
 #include "screen/title_list.h"
@@ -43,6 +44,7 @@ void hand_over_install() {
     output_install();
     posts_install();
     persist_install();
+    hand_over.organize = organize_install();
     files_install();
 }
 

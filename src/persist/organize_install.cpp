@@ -1,0 +1,13 @@
+#include "persist/organize_install.h"
+
+#include "persist/organize.h"
+#include "screen/list_actions.h"
+
+namespace rova {
+
+OrganizeBatchFn organize_install() {
+    list_actions.organize_log = organize_from_list;
+    return organize_log_batch;
+}
+
+}  // namespace rova
