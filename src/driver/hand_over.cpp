@@ -58,7 +58,7 @@ int organize_not_built(int) {
     return kNotBuilt;
 }
 
-// Until the file chooser exists the run starts with the first file.
+// Without the file chooser installed (tests) the run starts with the first file.
 int choose_first_file() { return 1; }
 
 // Typing the name; the directory listing of the file selector comes with it.

@@ -438,12 +438,10 @@ int key_file_choose() {
         if (!list_actions.ask_file_name(kPromptLogName, name, sizeof name)) return kContinue;
         upper_single_bytes(name);
         FileStatus st;
-        if (!dos_stat(name, &st)) {
+        // The installed prompt lists a directory and answers with a file
+        // chosen there; a directory coming back is no log.
+        if (!dos_stat(name, &st) || st.is_dir) {
             con_message(kMsgNoFile);
-            return kContinue;
-        }
-        if (st.is_dir) {
-            show_not_built();  // choosing from a directory listing comes with the file selector
             return kContinue;
         }
         leave_log();
