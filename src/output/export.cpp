@@ -56,19 +56,6 @@ void show_with_name(const char* format, const std::string& name) {
 bool has(const TitleRecord* r, uint16_t flag) { return (r->flags & flag) != 0; }
 bool is_end(const TitleRecord* r) { return r->kind == title_kind::end_of_data; }
 
-// True when the text holds the two bytes "$" c outside double-byte
-// characters.
-bool contains_macro(const char* text, char c) {
-    for (int i = 0; text[i]; ++i) {
-        if (sjis_pair_at(text, i)) {
-            ++i;
-            continue;
-        }
-        if (text[i] == '$' && text[i + 1] == c) return true;
-    }
-    return false;
-}
-
 bool starts_with_macro(const char* text, char c) { return text[0] == '$' && text[1] == c; }
 
 // The header rule of cut-out and deletion: with read tracking on, a group
@@ -189,15 +176,6 @@ int write_template_line(const Template& t, OutputFile& out, bool ensure_newline)
 
 namespace {
 
-// File-name bytes the shell takes as they are.
-bool plain_name(const std::string& s) {
-    if (s.empty()) return false;
-    for (unsigned char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              std::strchr("/._-+:,@%=", c)))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -251,7 +229,7 @@ std::string build_after_copy_command(const char* name) {
             const std::string v = m == 'f' ? std::string(name) : std::string(after_copy_line_number);
             copy_window(buf, v.c_str());
             const std::string value = buf;
-            add(m == 'f' && !plain_name(value) ? shell_quote(value.c_str()) : value);
+            add(m == 'f' ? shell_word(value) : value);
         } else {
             add(std::string(1, m));
         }
@@ -309,7 +287,7 @@ int export_titles(TitleRecord* current, int kind) {
     } else {
         extract_script_variables(current);
     }
-    const bool count_lines = contains_macro(settings.after_copy_command, 'f');
+    const bool count_lines = template_has_macro(settings.after_copy_command, 'f');
     OutputFile out;
     if (!open_output_file(target, count_lines, &out)) return cancel();
     show_progress(kind == kExportCopy ? kProgressCopy : kProgressCut, true);
@@ -318,10 +296,10 @@ int export_titles(TitleRecord* current, int kind) {
     const char* header = settings.copy_header;
     const char* footer = settings.copy_footer;
     enum { kPlain, kGrouped, kRoots } style = kPlain;
-    if (contains_macro(header, 'O')) style = kGrouped;
+    if (template_has_macro(header, 'O')) style = kGrouped;
     if (starts_with_macro(header, 'o')) style = kRoots;
-    const bool header_per_title = contains_macro(header, 'U');
-    const bool footer_per_title = contains_macro(footer, 'U');
+    const bool header_per_title = template_has_macro(header, 'U');
+    const bool footer_per_title = template_has_macro(footer, 'U');
     const Template header_t(header);
     const Template root_t(style == kRoots ? header + 2 : "");
     const Template footer_t(footer);

@@ -2,6 +2,7 @@
 #include "output/external_command.h"
 
 #include <random>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ std::string shell_quote(const char* text) {
     }
     q += '\'';
     return q;
+}
+
+std::string shell_word(const std::string& name) {
+    if (name.empty()) return {};
+    for (unsigned char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              std::strchr("/._-+:,@%=", c)))
+            return shell_quote(name.c_str());
+    return name;
 }
 
 bool make_print_temp_name(char* buf, std::size_t cap) {

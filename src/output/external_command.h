@@ -36,6 +36,10 @@ int run_external_command(const char* command, const char* message);
 // Quotes `text` for the command processor: one argument, whatever it holds.
 std::string shell_quote(const char* text);
 
+// A file name as one shell word: as it is when it holds only plain name
+// characters, else quoted with shell_quote.
+std::string shell_word(const std::string& name);
+
 // A new, unique temporary print file name (the file is created empty so
 // that the name stays unique); sets the flag that makes remove_print_files
 // act. Written into buf (capacity cap, zero included). false when no file

@@ -952,4 +952,16 @@ int expand_template(const char* tmpl, char* out, TemplateUse use) {
     return Template(tmpl).render(out, use);
 }
 
+bool template_has_macro(const char* text, char c) {
+    for (int i = 0; text && text[i]; ++i) {
+        if (sjis_pair_at(text, i)) {
+            ++i;
+            continue;
+        }
+        if (text[i] == '$' && text[i + 1] == c) return true;
+        if (text[i] == '$' && text[i + 1]) ++i;  // "$$" is one macro
+    }
+    return false;
+}
+
 }  // namespace rova

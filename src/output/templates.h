@@ -184,4 +184,8 @@ bool load_skeleton_pattern(int n);
 std::string command_safe(const std::string& value);
 std::string file_name_safe(const std::string& value);
 
+// True when `text` holds "$" followed by c outside double-byte characters
+// ("$$" is one macro, so "$$f" holds no "$f").
+bool template_has_macro(const char* text, char c);
+
 }  // namespace rova

@@ -221,27 +221,6 @@ enum HeaderStyle { kPlain, kGrouped, kRoots };
 
 // ------------------------------------------------------------ shared helpers
 
-std::string shell_word(const std::string& name) {
-    if (name.empty()) return {};
-    for (unsigned char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              std::strchr("/._-+:,@%=", c)))
-            return shell_quote(name.c_str());
-    return name;
-}
-
-bool template_has_macro(const char* text, char c) {
-    for (int i = 0; text && text[i]; ++i) {
-        if (sjis_pair_at(text, i)) {
-            ++i;
-            continue;
-        }
-        if (text[i] == '$' && text[i + 1] == c) return true;
-        if (text[i] == '$' && text[i + 1]) ++i;  // "$$" is one macro
-    }
-    return false;
-}
-
 // ------------------------------------------------------------ the command line
 
 std::string build_user_command(int index, TitleRecord* title, const char* temp_name, int line_offset,

@@ -61,13 +61,4 @@ int run_user_command(TitleRecord* current, int line_offset, int choice);
 // command; line the content view's first shown line (0 in the list).
 int user_command_action(TitleRecord* rec, int n, int line);
 
-// --- shared with the post command ---------------------------------------
-
-// A file name as one shell word: as it is when it holds only plain name
-// characters, else quoted.
-std::string shell_word(const std::string& name);
-
-// True when `text` holds "$" followed by c outside double-byte characters.
-bool template_has_macro(const char* text, char c);
-
 }  // namespace rova

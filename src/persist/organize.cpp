@@ -117,18 +117,6 @@ void put_text(char* dst, std::size_t cap, const std::string& s) {
     dst[n] = 0;
 }
 
-// True when the text holds "$" c outside double-byte characters.
-bool contains_macro(const char* text, char c) {
-    if (!text) return false;
-    for (int i = 0; text[i]; ++i) {
-        if (sjis_pair_at(text, i)) {
-            ++i;
-            continue;
-        }
-        if (text[i] == '$' && text[i + 1] == c) return true;
-    }
-    return false;
-}
 
 // ESC waiting at the keyboard stops the run; other keys are dropped.
 bool escape_pressed() {
@@ -754,10 +742,10 @@ int organize_title(TitleRecord* rec, bool batch, bool detailed) {
     int rc = select_category_file(static_cast<int>(kind) + (detailed ? kDetailedBase : 0));
     if (rc == -1 || rc == 1) return rc;
     const char* tmpl = slot_template(g.chosen_slot);
-    const bool title_only = contains_macro(tmpl, 't');
-    const bool every_group_line = contains_macro(tmpl, 'O');
+    const bool title_only = template_has_macro(tmpl, 't');
+    const bool every_group_line = template_has_macro(tmpl, 'O');
     if (title_only) rc = 3;
-    const bool line = rc == 3 || (rc == 2 && contains_macro(tmpl, 'o')) || every_group_line;
+    const bool line = rc == 3 || (rc == 2 && template_has_macro(tmpl, 'o')) || every_group_line;
     if (line && (rc == 3 || group != rec)) {
         std::string text = (rc == 2 || every_group_line) ? group_text : own_text;
         text += '\n';
