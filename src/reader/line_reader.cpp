@@ -20,8 +20,9 @@ bool starts_character(const char* buf, int at) {
 }
 
 bool is_paging_prompt(const char* piece) {
-    return std::strcmp(piece, " \b\n") == 0 || std::strcmp(piece, "next>") == 0 ||
-           std::strcmp(piece, "next>\n") == 0;
+    if (piece[0] == ' ') return std::strcmp(piece, " \b\n") == 0;
+    if (piece[0] != 'n') return false;
+    return std::strcmp(piece, "next>") == 0 || std::strcmp(piece, "next>\n") == 0;
 }
 
 }  // namespace
