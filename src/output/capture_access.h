@@ -1,7 +1,6 @@
-// The script work area as the script extraction reaches it. The pattern
-// engine's header and the script file's header both name the capture count,
-// so the unit that matches conditions reaches the work area through these
-// calls (defined with the template values) instead of including both.
+// The script work area as the script extraction reaches it: a few
+// accessors (defined with the template values), so that the extraction
+// does not depend on the layout of the work area.
 #pragma once
 
 #include <cstdint>
