@@ -1,6 +1,6 @@
 #include "driver/long_options.h"
 
-#include <cinttypes>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,15 +65,50 @@ void dump_report_unreadable(const char* name) {
     std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(text).c_str());
 }
 
+namespace {
+
+void append_decimal(std::string& line, uint32_t v) {
+    char digits[16];
+    const auto res = std::to_chars(digits, digits + sizeof digits, v);
+    line.append(digits, res.ptr);
+    line.push_back('\t');
+}
+
+// Four hex digits at least (lower case), as "%04x".
+void append_hex4(std::string& line, uint32_t v) {
+    char digits[16];
+    const auto res = std::to_chars(digits, digits + sizeof digits, v, 16);
+    for (auto n = res.ptr - digits; n < 4; ++n) line.push_back('0');
+    line.append(digits, res.ptr);
+    line.push_back('\t');
+}
+
+}  // namespace
+
+// Each record's line is put together in one string and written at once:
+// formatting eleven fields through printf cost more than the rest of the
+// line (this runs for every title of a load).
 void dump_title_store(std::FILE* out) {
+    std::string line;
+    line.reserve(512);
     for (TitleRecord* rec = title_store.first_title; rec; rec = rec->next) {
         const TitleInfo* info = title_info(rec);
         if (!info) continue;
-        std::fprintf(out, "%u\t%u\t%04x\t%" PRIu32 "\t%" PRIu32 "\t%" PRIu32 "\t%s\t%" PRIu32 "\t%" PRIu32 "\t%u\t%s\n",
-                     static_cast<unsigned>(rec->number), static_cast<unsigned>(rec->kind),
-                     static_cast<unsigned>(rec->flags), info->line_no, info->start_pos, info->end_pos,
-                     field(info->id, sizeof info->id).c_str(), info->msg_no, info->ref_no,
-                     static_cast<unsigned>(info->room), field(info->text, sizeof info->text).c_str());
+        line.clear();
+        append_decimal(line, rec->number);
+        append_decimal(line, rec->kind);
+        append_hex4(line, rec->flags);
+        append_decimal(line, info->line_no);
+        append_decimal(line, info->start_pos);
+        append_decimal(line, info->end_pos);
+        line += field(info->id, sizeof info->id);
+        line.push_back('\t');
+        append_decimal(line, info->msg_no);
+        append_decimal(line, info->ref_no);
+        append_decimal(line, info->room);
+        line += field(info->text, sizeof info->text);
+        line.push_back('\n');
+        std::fwrite(line.data(), 1, line.size(), out);
         if (rec == title_store.last_title) break;
     }
 }

@@ -1,5 +1,6 @@
-// Conversion through the C library's iconv CP932 tables, cached once per
-// double-byte code so that drawing a screen never calls iconv.
+// Conversion through the C library's iconv CP932 tables: each double-byte
+// code goes through iconv once, the first time it is met, and is cached,
+// so that drawing a screen seldom calls iconv.
 #include "platform/encoding.h"
 
 #include <iconv.h>
@@ -20,6 +21,7 @@ constexpr const char* kByteUnknown = "\xEF\xBD\xA5";  // ･ U+FF65
 
 struct Entry {
     char utf8[12];
+    uint8_t len;  // bytes of utf8; 0: a pair not converted yet
     uint8_t width;
     bool ambiguous;
 };
@@ -70,34 +72,46 @@ const char* fmr_voiced_text(uint8_t trail) {
     return nullptr;
 }
 
+// The single bytes are made at once, each pair the first time it is
+// converted: a run of the program meets few of the 11,000 pairs, and
+// each takes a call of iconv.
 class Tables {
 public:
     Tables() {
         for (int b = 0; b < 256; ++b) fill_byte(static_cast<uint8_t>(b));
         pairs_.resize(kLeadCount * 256);
-        iconv_t cd = iconv_open("UTF-8", "CP932");
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!sjis_is_lead(static_cast<uint8_t>(lead))) continue;
-            for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                if (!sjis_is_trail(static_cast<uint8_t>(trail))) continue;
-                fill_pair(cd, static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
-            }
-        }
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     }
+    ~Tables() {
+        if (cd_ != kNoIconv) iconv_close(cd_);
+    }
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
 
     const Entry& byte(uint8_t b) const { return bytes_[b]; }
-    const Entry& pair(uint8_t lead, uint8_t trail) const {
-        return pairs_[lead_index(lead) * 256 + trail];
+    // lead must be a lead byte and trail a trail byte.
+    const Entry& pair(uint8_t lead, uint8_t trail) {
+        Entry& e = pairs_[lead_index(lead) * 256 + trail];
+        if (e.len == 0) fill_pair(e, lead, trail);
+        return e;
     }
 
 private:
     static constexpr int kLeadCount = 0x1F + 0x1D;  // 81h-9Fh and E0h-FCh
     static int lead_index(uint8_t lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 0x1F; }
+    static inline const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+    iconv_t converter() {
+        if (!cd_opened_) {
+            cd_ = iconv_open("UTF-8", "CP932");
+            cd_opened_ = true;
+        }
+        return cd_;
+    }
 
     static void set(Entry& e, const char* utf8) {
         std::strncpy(e.utf8, utf8, sizeof e.utf8 - 1);
         e.utf8[sizeof e.utf8 - 1] = 0;
+        e.len = static_cast<uint8_t>(std::strlen(e.utf8));
         char32_t u = decode_utf8(utf8);
         bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
                     (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
@@ -124,8 +138,7 @@ private:
         }
     }
 
-    void fill_pair(iconv_t cd, uint8_t lead, uint8_t trail) {
-        Entry& e = pairs_[lead_index(lead) * 256 + trail];
+    void fill_pair(Entry& e, uint8_t lead, uint8_t trail) {
         if (lead == 0x85) {
             if (uint8_t b = fmr_half_width_byte(trail)) {
                 e = bytes_[b];
@@ -141,7 +154,8 @@ private:
         char* ip = in;
         char* op = out;
         size_t il = 2, ol = sizeof out - 1;
-        if (cd != reinterpret_cast<iconv_t>(-1)) {
+        const iconv_t cd = converter();
+        if (cd != kNoIconv) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0 && op != out) {
                 *op = 0;
@@ -154,31 +168,40 @@ private:
 
     std::array<Entry, 256> bytes_{};
     std::vector<Entry> pairs_;
+    bool cd_opened_ = false;
+    iconv_t cd_ = kNoIconv;
 };
 
-const Tables& tables() {
-    static const Tables t;
+Tables& tables() {
+    static Tables t;
     return t;
 }
 
 }  // namespace
 
 std::string sjis_to_utf8(std::string_view sjis) {
-    const Tables& t = tables();
-    std::string out;
-    out.reserve(sjis.size() * 3 / 2);
+    Tables& t = tables();
+    // Written through a pointer into room for the longest result (a byte
+    // gives at most 3 bytes, a pair at most 11), each entry copied whole.
+    std::string out(sjis.size() * 6 + sizeof(Entry::utf8), '\0');
+    char* w = out.data();
     for (size_t i = 0; i < sjis.size(); ++i) {
         auto c = static_cast<uint8_t>(sjis[i]);
         if (c < 0x20 || c == 0x7F) {
-            out.push_back(static_cast<char>(c));
-        } else if (sjis_is_lead(c) && i + 1 < sjis.size() &&
-                   sjis_is_trail(static_cast<uint8_t>(sjis[i + 1]))) {
-            out += t.pair(c, static_cast<uint8_t>(sjis[i + 1])).utf8;
+            *w++ = static_cast<char>(c);
+            continue;
+        }
+        const Entry* e;
+        if (sjis_is_lead(c) && i + 1 < sjis.size() && sjis_is_trail(static_cast<uint8_t>(sjis[i + 1]))) {
+            e = &t.pair(c, static_cast<uint8_t>(sjis[i + 1]));
             ++i;
         } else {
-            out += t.byte(c).utf8;
+            e = &t.byte(c);
         }
+        std::memcpy(w, e->utf8, sizeof e->utf8);
+        w += e->len;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
     return out;
 }
 
