@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "config/file_encoding.h"
 #include "config/key_assign.h"
+#include "config/run_options.h"
+#include "config/script_file.h"
 #include "config/settings.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -196,17 +200,27 @@ const KeywordRow* find_keyword(const char* line) {
     return nullptr;
 }
 
-// Lines of the open file. A line longer than the buffer goes on as the next
-// line, as the file format has always had it.
+// Lines of the file's text (as Shift-JIS, without CR). A line longer than
+// the buffer goes on as the next line, as the file format has always had it.
 class ConfigLines {
 public:
-    explicit ConfigLines(DosFile& f) : f_(f) {}
-    bool raw(char* buf, std::size_t cap) { return f_.gets(buf, cap); }
+    explicit ConfigLines(std::string_view text) : text_(text) {}
+    bool raw(char* buf, std::size_t cap) {
+        if (pos_ >= text_.size() || cap < 2) return false;
+        std::size_t n = 0;
+        while (n + 1 < cap && pos_ < text_.size()) {
+            const char c = text_[pos_++];
+            buf[n++] = c;
+            if (c == '\n') break;
+        }
+        buf[n] = 0;
+        return true;
+    }
     // The next data line of a block, cleaned; comment lines are skipped
     // unless the block takes them as data. false at the end of the file.
     bool data(char* buf, std::size_t cap, bool skip_comments = true) {
         for (;;) {
-            if (!f_.gets(buf, cap)) return false;
+            if (!raw(buf, cap)) return false;
             if (skip_comments && buf[0] == ';') continue;
             con_clean_line(buf);
             return true;
@@ -214,7 +228,8 @@ public:
     }
 
 private:
-    DosFile& f_;
+    std::string_view text_;
+    std::size_t pos_ = 0;
 };
 
 void read_key_block(ConfigLines& in) {
@@ -478,6 +493,20 @@ void apply_row(const KeywordRow& row, const char* v, ConfigLines& in) {
     }
 }
 
+// The whole file as the text-mode reader of DOS gave it: CR bytes dropped,
+// a 1Ah byte ending the file.
+std::string read_as_text(DosFile& f) {
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = f.read(buf, sizeof buf)) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buf[i] == 0x1A) return out;
+            if (buf[i] != '\r') out += buf[i];
+        }
+    }
+    return out;
+}
+
 bool store_path(char* path, std::size_t capacity, const std::string& found) {
     if (found.empty() || found.size() >= capacity) return false;
     std::memcpy(path, found.c_str(), found.size() + 1);
@@ -487,7 +516,7 @@ bool store_path(char* path, std::size_t capacity, const std::string& found) {
 // Opens `path`, or else the first ROVA.CFG of the search, and writes the
 // path used back. A place whose path would not fit the buffer is passed over.
 bool open_config(DosFile& f, char* path, std::size_t capacity) {
-    if (path[0] && f.open(path, FileMode::read_text)) return true;
+    if (path[0] && f.open(path, FileMode::read_binary)) return true;
     const char* name = "ROVA.CFG";
     const std::string candidates[] = {
         dos_stat(name, nullptr) ? dos_full_path(name) : std::string(),
@@ -496,7 +525,7 @@ bool open_config(DosFile& f, char* path, std::size_t capacity) {
     };
     for (const std::string& c : candidates) {
         if (c.empty() || c.size() >= capacity) continue;
-        if (f.open(c.c_str(), FileMode::read_text)) return store_path(path, capacity, c);
+        if (f.open(c.c_str(), FileMode::read_binary)) return store_path(path, capacity, c);
     }
     return false;
 }
@@ -518,7 +547,9 @@ int load_config(char* path, std::size_t capacity) {
     settings_empty_tables();
     DosFile f;
     if (capacity == 0 || !open_config(f, path, capacity)) return kConfigNotFound;
-    ConfigLines in(f);
+    const DecodedFile text = decode_file_text(read_as_text(f));
+    f.close();
+    ConfigLines in(text.sjis);
     char line[256];
     if (!in.raw(line, sizeof line)) return kConfigNotFound;
     // The first byte of the version line is free (";1.80", "V1.80" ...).
@@ -529,6 +560,8 @@ int load_config(char* path, std::size_t capacity) {
         con_clean_line(line);
         if (const KeywordRow* row = find_keyword(line)) apply_row(*row, value_of(line), in);
     }
+    if (text.faults.count)
+        startup_error_hook(file_faults_message(path, text.faults).c_str(), run_options.batch_mode != 0);
     return kConfigRead;
 }
 
