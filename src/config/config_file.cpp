@@ -695,7 +695,9 @@ int load_config(char* path, std::size_t capacity) {
         if (const KeywordRow* row = find_keyword(line)) apply_row(*row, value_of(line), in);
     }
     if (text.faults.count)
-        startup_error_hook(file_faults_message(path, text.faults).c_str(), run_options.batch_mode != 0);
+        // Named as the file system has it (the search keeps the DOS form).
+        startup_error_hook(file_faults_message(dos_to_posix(path).c_str(), text.faults).c_str(),
+                           run_options.batch_mode != 0);
     return kConfigRead;
 }
 

@@ -53,6 +53,13 @@ set -e
 [ "$rc" -eq 1 ] || fail "directory as log: exit $rc"
 [ "$rc2" -eq 2 ] || fail "unknown option: exit $rc2"
 
+# A ROVA.CFG saved in UTF-8 is read; a line valid in no encoding is named.
+mkdir -p "$work/utf8"
+printf 'V1.80 設定\n確認=0\nハンドル=\xff様\n' > "$work/utf8/ROVA.CFG"
+(cd "$work/utf8" && "$ROVA_BIN" --dump-titles "$work/plain.log") > out.txt 2> err.txt || fail "UTF-8 config: exit $?"
+grep -qF "$work/utf8/ROVA.CFG 3行目: UTF-8でもShift-JISでもないバイトを除いて読みました。" err.txt ||
+    fail "UTF-8 config warning: $(cat err.txt)"
+
 # --- first run: no ROVA.CFG, then rova --write-config -------------------------
 first="$work/first"
 mkdir -p "$first/home"
