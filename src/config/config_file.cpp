@@ -3,9 +3,11 @@
 //
 // Every comparison is on Shift-JIS bytes: the keyword column holds the exact
 // bytes of the file format (the UTF-8 comment beside each row is for the
-// reader of this file). Rows are searched in order and the first keyword
-// that is a prefix of the line wins, so the order of the rows is part of
-// the format.
+// reader of this file; the two texts in each row are the comments of the
+// default configuration that default_config.cpp writes). Rows are searched
+// in order and the first keyword that is a prefix of the line wins, so the
+// order of the rows is part of the format. The file is read whole and, when
+// it was saved in UTF-8, turned into Shift-JIS first (file_encoding.h).
 #include "config/config_file.h"
 
 #include <cstdint>
