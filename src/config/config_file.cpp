@@ -3,16 +3,23 @@
 //
 // Every comparison is on Shift-JIS bytes: the keyword column holds the exact
 // bytes of the file format (the UTF-8 comment beside each row is for the
-// reader of this file). Rows are searched in order and the first keyword
-// that is a prefix of the line wins, so the order of the rows is part of
-// the format.
+// reader of this file; the two texts in each row are the comments of the
+// default configuration that default_config.cpp writes). Rows are searched
+// in order and the first keyword that is a prefix of the line wins, so the
+// order of the rows is part of the format. The file is read whole and, when
+// it was saved in UTF-8, turned into Shift-JIS first (file_encoding.h).
 #include "config/config_file.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "config/file_encoding.h"
 #include "config/key_assign.h"
+#include "config/keyword_table.h"
+#include "config/run_options.h"
+#include "config/script_file.h"
 #include "config/settings.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -37,38 +44,13 @@ namespace {
 // keeps the start drive, which is always C:.
 constexpr int16_t kStartDrive = 2;
 
-enum class Kind : uint8_t {
-    number,     // up to three digits
-    flag,       // first character '0'..'9'
-    flag_byte,  // flag kept in one byte
-    text,       // text(n), environment references expanded
-    tree_value, log_dir_value, pad_value,
-    key_block, color_block, major_block, detail_block, template_block, copy_block,
-    user_block, ka_block, forum_block, name_block, esc_block, suffix_block, inet_block,
-};
-
-// The lists of the post template area a template block fills.
-enum TemplateList : uint8_t {
-    kHeader0, kFooter0, kMessage0, kFile0,
-    kHeader1, kFooter1, kMessage1, kFile1, kModeName1,
-};
-
-enum NameTable : uint8_t { kClassFileTable, kHpPathTable, kPatioPathTable };
-
 std::string default_unread_file() { return env_data_dir() + "/ROVA.DAT"; }
 
-struct KeywordRow {
-    const char* keyword;  // Shift-JIS bytes
-    Kind kind;
-    int16_t* number;       // number, flag, ka_block (its own value)
-    uint8_t* byte;         // flag_byte
-    char* text;            // text
-    uint16_t capacity;     // text: at most this many bytes
-    int16_t def;           // default of number, flag, flag_byte, ka_block
-    const char* def_text;  // default of text ...
-    std::string (*def_place)();  // ... or one computed from the POSIX places
-    uint8_t arg;           // template list or name table
-};
+constexpr DefaultPlace kEditorPlace{env_editor, "$VISUAL、なければ $EDITOR、なければ vi",
+                                   "$VISUAL, else $EDITOR, else vi"};
+constexpr DefaultPlace kUnreadPlace{default_unread_file,
+                                   "$XDG_DATA_HOME/rova/ROVA.DAT (なければ ~/.local/share/rova/ROVA.DAT)",
+                                   "$XDG_DATA_HOME/rova/ROVA.DAT (else ~/.local/share/rova/ROVA.DAT)"};
 
 #define NUMBER(m, d) Kind::number, &settings.m, nullptr, nullptr, 0, d, nullptr, nullptr, 0
 #define FLAG(m, d) Kind::flag, &settings.m, nullptr, nullptr, 0, d, nullptr, nullptr, 0
@@ -80,81 +62,233 @@ struct KeywordRow {
 
 // The keyword table, in search order.
 constinit const KeywordRow kKeywordTable[] = {
-    {"\x83G", TEXT(editor_command, nullptr, env_editor)},  // エ
-    {"\x8Ds", NUMBER(start_line_mode, 0)},  // 行
-    {"\x83^\x83" "C\x83v", NUMBER(type_delay, 20)},  // タイプ
-    {"\x90\xD8\x82\xE8\x8Fo\x82\xB5", TEXT(cut_default_file, "", nullptr)},  // 切り出し
-    {"\x94\xAD\x8C\xBE\x90\xE6", TEXT(post_file, "", nullptr)},  // 発言先
-    {"\x83L", BLOCK(key_block, 0)},  // キ
-    {"\x90" "F", BLOCK(color_block, 0)},  // 色
-    {"\x91\xE5", BLOCK(major_block, 0)},  // 大
-    {"\x83w\x83" "b\x83_\x95\xB6", BLOCK(template_block, kHeader0)},  // ヘッダ文
-    {"\x83t\x83" "b\x83^\x95\xB6", BLOCK(template_block, kFooter0)},  // フッタ文
-    {"\x83\x81\x83" "b\x83Z\x81[\x83W\x95\xB6", BLOCK(template_block, kMessage0)},  // メッセージ文
-    {"\x83w\x83" "b\x83_\x82Q", BLOCK(template_block, kHeader1)},  // ヘッダ２
-    {"\x83t\x83" "b\x83^\x82Q", BLOCK(template_block, kFooter1)},  // フッタ２
-    {"\x83\x81\x83" "b\x83Z\x81[\x83W\x82Q", BLOCK(template_block, kMessage1)},  // メッセージ２
-    {"\x8Am\x94" "F", FLAG(confirm_quit, 1)},  // 確認
-    {"\x83R", BLOCK(copy_block, 0)},  // コ
-    {"\x97\x98", BLOCK(user_block, 0)},  // 利
-    {"\xC0\xB2\xC4\xD9\x8Fo", TEXT(title_list_default_file, "", nullptr)},  // ﾀｲﾄﾙ出
-    {"\x82x", FLAG(yes_no_default, 1)},  // Ｙ
-    {"\x8B\xAD", FLAG(rewrite_without_asking, 0)},  // 強
-    {"\x8F" "C", FLAG(rewrite_in_place, 0)},  // 修
-    {"\x96\xDF", FLAG(return_flag, 0)},  // 戻
-    {"\x83W", FLAG(jump_mode_start, 0)},  // ジ
-    {"\x83}", FLAG(mark_mode, 1)},  // マ
-    {"\x8E\x9E", FLAG(clock_mode, 2)},  // 時
-    {"\x83J", KA_BLOCK(ka_mode, 0)},  // カ
-    {"\x83o", TEXT(backup_dir, "", nullptr)},  // バ
-    {"\x88\xF3\x8D\xFC\xCC\xDF\xDB", TEXT(print_command, "lpr", nullptr)},  // 印刷ﾌﾟﾛ
-    {"\x8BN", FLAG(start_mode, 0)},  // 起
-    {"\x91\xD2", FLAG(reread_wait, 3)},  // 待
-    {"\x8E\xA9\x93\xAE\x95\x5C", NUMBER(auto_display_interval, 5)},  // 自動表
-    {"\x93\xC7", NUMBER(reread_count, 20)},  // 読
-    {"\x82u", FLAG(machine_type, 0)},  // Ｖ
-    {"\x83\x5C\x81[\x83g\xD3", FLAG(dir_sort_mode, 0)},  // ソートﾓ
-    {"\x83\x5C\x81[\x83g\x82Q", FLAG(file_list_sort_mode, 0)},  // ソート２
-    {"\x95\xC5", FLAG_BYTE(page_scroll_mode, 0)},  // 頁
-    {"\x83" "c", BLOCK(tree_value, 0)},  // ツ
-    {"\x82s", FLAG(tab_width, 8)},  // Ｔ
-    {"\x90\xE6", FLAG(head_flag, 0)},  // 先
-    {"\x83^\x83" "C\x83g", TEXT(title_list_header, "", nullptr)},  // タイト
-    {"\x8BL", TEXT(unread_file, nullptr, default_unread_file)},  // 記
-    {"\x96\xA2", FLAG_BYTE(read_tracking_mode, 0)},  // 未
-    {"\xC0\xB2\xC4\xD9\x95\x5C", FLAG_BYTE(title_display_mode, 0)},  // ﾀｲﾄﾙ表
-    {"\xBE\xCA\xDF", FLAG_BYTE(separator_flag, 0)},  // ｾﾊﾟ
-    {"\x88\xF3\x8D\xFC\xBE\xCA\xDF", TEXT(print_separator, "^J", nullptr)},  // 印刷ｾﾊﾟ
-    {"\xBB\xCC", BLOCK(suffix_block, 0)},  // ｻﾌ
-    {"PF", FLAG(pf_bank_cycling, 0)},
-    {"\xDB\xB8\xDE", FLAG(dlm_flag, 0)},  // ﾛｸﾞ
-    {"ESC", BLOCK(esc_block, 0)},
-    {"EMS", NUMBER(use_ems, 0)},
-    {"\xCC\xAB\xB0\xD7\xD1", BLOCK(forum_block, 0)},  // ﾌｫｰﾗﾑ
-    {"\x8A\xC8", FLAG_BYTE(short_cache_records, 0)},  // 簡
-    {"\x8F\xDA", BLOCK(detail_block, 0)},  // 詳
-    {"\xCC\xA7\xB2\xD9", BLOCK(name_block, kClassFileTable)},  // ﾌｧｲﾙ
-    {"\xD2\xD3\xD8", FLAG(compact_titles, 0)},  // ﾒﾓﾘ
-    {"\x94\xAD\x8C\xBE\xCC", BLOCK(template_block, kFile0)},  // 発言ﾌ
-    {"\x94\xAD\x8C\xBE\x82Q\xCC", BLOCK(template_block, kFile1)},  // 発言２ﾌ
-    {"\x8E\xA9\x93\xAE\x8D\xED", FLAG(auto_delete_flags, 1)},  // 自動削
-    {"\x83\x8D\x83O", BLOCK(log_dir_value, 0)},  // ログ
-    {"\xCA\xDE\xAF\xC1", FLAG(batch_action, 0)},  // ﾊﾞｯﾁ
-    {"HP\xCA\xDF\xBD", BLOCK(name_block, kHpPathTable)},  // HPﾊﾟｽ
-    {"\x90V\x94\xAD\x8C\xBE\xD2", BLOCK(template_block, kModeName1)},  // 新発言ﾒ
-    {"\x90V\x94\xAD\x8C\xBE\xCC", BLOCK(template_block, kFile1)},  // 新発言ﾌ
-    {"\x90V\x94\xAD\x8C\xBE\x83w", BLOCK(template_block, kHeader1)},  // 新発言ヘ
-    {"\x90V\x94\xAD\x8C\xBE\x83t", BLOCK(template_block, kFooter1)},  // 新発言フ
-    {"\x90V\x94\xAD\x8C\xBE\x83\x81", BLOCK(template_block, kMessage1)},  // 新発言メ
-    {"\xC0\xB2\xC4\xD9\x95\xAA", NUMBER(title_split, 0)},  // ﾀｲﾄﾙ分
-    {"\x8A\xF9\x93\xC7", NUMBER(read_mark_flag, 0)},  // 既読
-    {"\x83n\x83\x93\x83h\x83\x8B", TEXT(handle_name, "", nullptr)},  // ハンドル
-    {"PAD", BLOCK(pad_value, 0)},
-    {"\x88\xEA\x97\x97", FLAG_BYTE(list_hide_system, 0)},  // 一覧
-    {"\x94\xAD\x8C\xBE\xD3", FLAG_BYTE(post_per_title, 0)},  // 発言ﾓ
-    {"PATIO\xCA\xDF\xBD", BLOCK(name_block, kPatioPathTable)},  // PATIOﾊﾟｽ
-    {"INET\xD3\xB0\xC4\xDE", FLAG_BYTE(inet_mode, 0)},  // INETﾓｰﾄﾞ
-    {"INET-To", BLOCK(inet_block, 0)},
+    {"\x83G", TEXT(editor_command, nullptr, &kEditorPlace),
+     "発言ファイルを編集するエディタ",
+     "editor started for post files"},  // エ
+    {"\x8Ds", NUMBER(start_line_mode, 0),
+     "起動時の行モード 0:そのまま 1,2:切り替え",
+     "line mode at start: 0 keep, 1 and 2 the two modes"},  // 行
+    {"\x83^\x83" "C\x83v", NUMBER(type_delay, 20),
+     "TYPE 表示の1バイトごとの待ち",
+     "delay per byte of the TYPE display"},  // タイプ
+    {"\x90\xD8\x82\xE8\x8Fo\x82\xB5", TEXT(cut_default_file, "", nullptr),
+     "切り出し・コピーの既定ファイル",
+     "default file for cut-out and copy"},  // 切り出し
+    {"\x94\xAD\x8C\xBE\x90\xE6", TEXT(post_file, "", nullptr),
+     "発言ファイルの既定名",
+     "default file for posts"},  // 発言先
+    {"\x83L", BLOCK(key_block, 0),
+     "キー割り当て (docs/settings.md §5)",
+     "key assignment (docs/settings.md §5)"},  // キ
+    {"\x90" "F", BLOCK(color_block, 0),
+     "表示色 (docs/settings.md §4)",
+     "display colours (docs/settings.md §4)"},  // 色
+    {"\x91\xE5", BLOCK(major_block, 0),
+     "大分類の名前",
+     "major classification names"},  // 大
+    {"\x83w\x83" "b\x83_\x95\xB6", BLOCK(template_block, kHeader0),
+     "発言テンプレート 組0 ヘッダ",
+     "post templates set 0: headers"},  // ヘッダ文
+    {"\x83t\x83" "b\x83^\x95\xB6", BLOCK(template_block, kFooter0),
+     "組0 フッタ",
+     "set 0: footers"},  // フッタ文
+    {"\x83\x81\x83" "b\x83Z\x81[\x83W\x95\xB6", BLOCK(template_block, kMessage0),
+     "組0 メッセージ",
+     "set 0: messages"},  // メッセージ文
+    {"\x83w\x83" "b\x83_\x82Q", BLOCK(template_block, kHeader1),
+     "組1 ヘッダ",
+     "set 1: headers"},  // ヘッダ２
+    {"\x83t\x83" "b\x83^\x82Q", BLOCK(template_block, kFooter1),
+     "組1 フッタ",
+     "set 1: footers"},  // フッタ２
+    {"\x83\x81\x83" "b\x83Z\x81[\x83W\x82Q", BLOCK(template_block, kMessage1),
+     "組1 メッセージ",
+     "set 1: messages"},  // メッセージ２
+    {"\x8Am\x94" "F", FLAG(confirm_quit, 1),
+     "終了時に「終了してもいいですか」と聞く",
+     "ask before quitting"},  // 確認
+    {"\x83R", BLOCK(copy_block, 0),
+     "コピー後のコマンド、コピーのヘッダ・フッタ",
+     "command after a copy, copy header and footer"},  // コ
+    {"\x97\x98", BLOCK(user_block, 0),
+     "利用者コマンド 1〜9, A〜F",
+     "user commands 1-9, A-F"},  // 利
+    {"\xC0\xB2\xC4\xD9\x8Fo", TEXT(title_list_default_file, "", nullptr),
+     "タイトル一覧出力の既定ファイル",
+     "default file for title-list output"},  // ﾀｲﾄﾙ出
+    {"\x82x", FLAG(yes_no_default, 1),
+     "Y/N の質問でリターンキーの答え",
+     "answer of Return in Y/N questions"},  // Ｙ
+    {"\x8B\xAD", FLAG(rewrite_without_asking, 0),
+     "聞かずにログファイルを書き換える",
+     "rewrite the log file without asking"},  // 強
+    {"\x8F" "C", FLAG(rewrite_in_place, 0),
+     "バックアップを残さずに書き換える",
+     "rewrite without keeping a backup"},  // 修
+    {"\x96\xDF", FLAG(return_flag, 0),
+     "内容表示から戻ったときの一覧の位置",
+     "list position after the content view"},  // 戻
+    {"\x83W", FLAG(jump_mode_start, 0),
+     "JUMP@ モードの初期値",
+     "initial JUMP@ mode"},  // ジ
+    {"\x83}", FLAG(mark_mode, 1),
+     "0:マークなし 1:行末 2:行末とタブ",
+     "0 no marks, 1 line ends, 2 line ends and tabs"},  // マ
+    {"\x8E\x9E", FLAG(clock_mode, 2),
+     "時計の表示",
+     "clock display"},  // 時
+    {"\x83J", KA_BLOCK(ka_mode, 0),
+     "内容の行フィルタ (値がモード)",
+     "content line filters (the value is the mode)"},  // カ
+    {"\x83o", TEXT(backup_dir, "", nullptr),
+     "ログファイルのバックアップ先",
+     "backup directory for kept log files"},  // バ
+    {"\x88\xF3\x8D\xFC\xCC\xDF\xDB", TEXT(print_command, "lpr", nullptr),
+     "印刷プログラム",
+     "print program"},  // 印刷ﾌﾟﾛ
+    {"\x8BN", FLAG(start_mode, 0),
+     "起動モード: 奇数で起動時にファイルを聞く、4〜7 コメントツリー、8 全ファイルを一つの一覧に",
+     "start mode: odd asks for the file, 4-7 comment tree, 8 all files in one list"},  // 起
+    {"\x91\xD2", FLAG(reread_wait, 3),
+     "裏読みまでのキー待ち秒数",
+     "seconds without a key before background reading"},  // 待
+    {"\x8E\xA9\x93\xAE\x95\x5C", NUMBER(auto_display_interval, 5),
+     "自動表示の間隔",
+     "auto display interval"},  // 自動表
+    {"\x93\xC7", NUMBER(reread_count, 20),
+     "裏読み1回のタイトル数",
+     "titles per background step"},  // 読
+    {"\x82u", FLAG(machine_type, 0),
+     "機種の違い 0〜3",
+     "machine variant 0-3"},  // Ｖ
+    {"\x83\x5C\x81[\x83g\xD3", FLAG(dir_sort_mode, 0),
+     "ディレクトリ一覧の順",
+     "order of directory listings"},  // ソートﾓ
+    {"\x83\x5C\x81[\x83g\x82Q", FLAG(file_list_sort_mode, 0),
+     "ファイルリストの順",
+     "order of the run's file list"},  // ソート２
+    {"\x95\xC5", FLAG_BYTE(page_scroll_mode, 0),
+     "1:半頁スクロール",
+     "1 half-page scrolling"},  // 頁
+    {"\x83" "c", BLOCK(tree_value, 0),
+     "コメントツリーの罫線",
+     "comment tree drawing characters"},  // ツ
+    {"\x82s", FLAG(tab_width, 8),
+     "タブ幅",
+     "tab width"},  // Ｔ
+    {"\x90\xE6", FLAG(head_flag, 0),
+     "先頭・最後で内容表示を出ずに知らせる",
+     "notices at the first and last title"},  // 先
+    {"\x83^\x83" "C\x83g", TEXT(title_list_header, "", nullptr),
+     "タイトル一覧出力の先頭テンプレート",
+     "template at the start of a title-list output"},  // タイト
+    {"\x8BL", TEXT(unread_file, nullptr, &kUnreadPlace),
+     "既読記録ファイル、またはタイトルキャッシュのディレクトリ",
+     "unread memory file, or the directory of the title caches"},  // 記
+    {"\x96\xA2", FLAG_BYTE(read_tracking_mode, 0),
+     "既読の管理 0:なし 1,2:既読記録ファイル (先頭から読んだ数) "
+     "3〜5:タイトルキャッシュ (タイトルごと。3 は最初の未読から始める)",
+     "read state: 0 off; 1, 2 unread memory file (count read from the start); "
+     "3-5 title caches (per title; 3 starts at the first unread)"},  // 未
+    {"\xC0\xB2\xC4\xD9\x95\x5C", FLAG_BYTE(title_display_mode, 0),
+     "会議室タイトル行の形",
+     "layout of forum title lines"},  // ﾀｲﾄﾙ表
+    {"\xBE\xCA\xDF", FLAG_BYTE(separator_flag, 0),
+     "0以外: 番号の抜けに区切りを入れない",
+     "non-zero: no separators for number gaps"},  // ｾﾊﾟ
+    {"\x88\xF3\x8D\xFC\xBE\xCA\xDF", TEXT(print_separator, "^J", nullptr),
+     "印刷する各タイトルの後のテンプレート",
+     "template after every printed title"},  // 印刷ｾﾊﾟ
+    {"\xBB\xCC", BLOCK(suffix_block, 0),
+     "保存ログとタイトルキャッシュの拡張子",
+     "suffixes of kept logs and title caches"},  // ｻﾌ
+    {"PF", FLAG(pf_bank_cycling, 0),
+     "修飾キーでラベル面を巡回",
+     "modifier keys cycle the label bank"},
+    {"\xDB\xB8\xDE", FLAG(dlm_flag, 0),
+     "0: SET DLM ON に従う",
+     "0: follow the service command SET DLM ON"},  // ﾛｸﾞ
+    {"ESC", BLOCK(esc_block, 0),
+     "端末の開始・終了文字列",
+     "console start and end strings"},
+    {"EMS", NUMBER(use_ems, 0),
+     "0:使わない 999:上限なし その他:ページ数上限",
+     "0 off, 999 no page limit, else the page limit"},
+    {"\xCC\xAB\xB0\xD7\xD1", BLOCK(forum_block, 0),
+     "フォーラムの行 (最大10)",
+     "forum lines (up to 10)"},  // ﾌｫｰﾗﾑ
+    {"\x8A\xC8", FLAG_BYTE(short_cache_records, 0),
+     "タイトルキャッシュはフラグだけ",
+     "title cache records hold only flags"},  // 簡
+    {"\x8F\xDA", BLOCK(detail_block, 0),
+     "詳細分類の名前",
+     "detailed classification names"},  // 詳
+    {"\xCC\xA7\xB2\xD9", BLOCK(name_block, kClassFileTable),
+     "ID からファイル名への表",
+     "ID to file name table"},  // ﾌｧｲﾙ
+    {"\xD2\xD3\xD8", FLAG(compact_titles, 0),
+     "0以外: 小さいタイトル記録",
+     "non-zero: compact title records"},  // ﾒﾓﾘ
+    {"\x94\xAD\x8C\xBE\xCC", BLOCK(template_block, kFile0),
+     "組0 発言ファイル名",
+     "set 0: post file names"},  // 発言ﾌ
+    {"\x94\xAD\x8C\xBE\x82Q\xCC", BLOCK(template_block, kFile1),
+     "組1 発言ファイル名",
+     "set 1: post file names"},  // 発言２ﾌ
+    {"\x8E\xA9\x93\xAE\x8D\xED", FLAG(auto_delete_flags, 1),
+     "繰り返す会議室のまとめと並べ替え (ビット)",
+     "bit flags for grouping rooms and sorting"},  // 自動削
+    {"\x83\x8D\x83O", BLOCK(log_dir_value, 0),
+     "分類ファイルを書くディレクトリ",
+     "directory of the category files"},  // ログ
+    {"\xCA\xDE\xAF\xC1", FLAG(batch_action, 0),
+     "バッチ分類後のログ 0:残す 1:消す 2:保存",
+     "log after a batch organization: 0 keep, 1 delete, 2 back up"},  // ﾊﾞｯﾁ
+    {"HP\xCA\xDF\xBD", BLOCK(name_block, kHpPathTable),
+     "HP 部屋名で引く値",
+     "values by HP room name"},  // HPﾊﾟｽ
+    {"\x90V\x94\xAD\x8C\xBE\xD2", BLOCK(template_block, kModeName1),
+     "組1 発言モードの名前",
+     "set 1: post-mode names"},  // 新発言ﾒ
+    {"\x90V\x94\xAD\x8C\xBE\xCC", BLOCK(template_block, kFile1),
+     "発言２ﾌ と同じ",
+     "same as 発言２ﾌ"},  // 新発言ﾌ
+    {"\x90V\x94\xAD\x8C\xBE\x83w", BLOCK(template_block, kHeader1),
+     "ヘッダ２ と同じ",
+     "same as ヘッダ２"},  // 新発言ヘ
+    {"\x90V\x94\xAD\x8C\xBE\x83t", BLOCK(template_block, kFooter1),
+     "フッタ２ と同じ",
+     "same as フッタ２"},  // 新発言フ
+    {"\x90V\x94\xAD\x8C\xBE\x83\x81", BLOCK(template_block, kMessage1),
+     "メッセージ２ と同じ",
+     "same as メッセージ２"},  // 新発言メ
+    {"\xC0\xB2\xC4\xD9\x95\xAA", NUMBER(title_split, 0),
+     "サービスのタイトル一覧頁をタイトルにする",
+     "title-list pages become titles"},  // ﾀｲﾄﾙ分
+    {"\x8A\xF9\x93\xC7", NUMBER(read_mark_flag, 0),
+     "既読操作を現在のタイトルだけに、質問なしで",
+     "read-state commands act on the current title only"},  // 既読
+    {"\x83n\x83\x93\x83h\x83\x8B", TEXT(handle_name, "", nullptr),
+     "敬称、`:` の後に敬称を付けない名前の語尾 (`,` 区切り)",
+     "honorific, then after `:` the name endings that get none"},  // ハンドル
+    {"PAD", BLOCK(pad_value, 0),
+     "スケルトンファイルまたはディレクトリ",
+     "skeleton file or directory"},
+    {"\x88\xEA\x97\x97", FLAG_BYTE(list_hide_system, 0),
+     "ディレクトリ一覧で隠しファイルを出さない",
+     "hide hidden files in directory listings"},  // 一覧
+    {"\x94\xAD\x8C\xBE\xD3", FLAG_BYTE(post_per_title, 0),
+     "選択タイトルごとにエディタを起動",
+     "one editor run per selected title"},  // 発言ﾓ
+    {"PATIO\xCA\xDF\xBD", BLOCK(name_block, kPatioPathTable),
+     "パティオ部屋名で引く値",
+     "values by patio room name"},  // PATIOﾊﾟｽ
+    {"INET\xD3\xB0\xC4\xDE", FLAG_BYTE(inet_mode, 0),
+     "ビット0: `@` 付きアドレスはそのまま、ビット1: `.` 付きの名前はそのまま",
+     "bit 0 keeps addresses with `@`, bit 1 names with `.`"},  // INETﾓｰﾄﾞ
+    {"INET-To", BLOCK(inet_block, 0),
+     "返信先を探すヘッダ名 1〜9",
+     "header names searched for the reply address, 1-9"},
 };
 
 #undef NUMBER
@@ -190,23 +324,27 @@ void set_text(char* field, std::size_t n, const char* v) {
     con_expand_env(field, n + 1);
 }
 
-const KeywordRow* find_keyword(const char* line) {
-    for (const KeywordRow& row : kKeywordTable)
-        if (std::strncmp(line, row.keyword, std::strlen(row.keyword)) == 0) return &row;
-    return nullptr;
-}
-
-// Lines of the open file. A line longer than the buffer goes on as the next
-// line, as the file format has always had it.
+// Lines of the file's text (as Shift-JIS, without CR). A line longer than
+// the buffer goes on as the next line, as the file format has always had it.
 class ConfigLines {
 public:
-    explicit ConfigLines(DosFile& f) : f_(f) {}
-    bool raw(char* buf, std::size_t cap) { return f_.gets(buf, cap); }
+    explicit ConfigLines(std::string_view text) : text_(text) {}
+    bool raw(char* buf, std::size_t cap) {
+        if (pos_ >= text_.size() || cap < 2) return false;
+        std::size_t n = 0;
+        while (n + 1 < cap && pos_ < text_.size()) {
+            const char c = text_[pos_++];
+            buf[n++] = c;
+            if (c == '\n') break;
+        }
+        buf[n] = 0;
+        return true;
+    }
     // The next data line of a block, cleaned; comment lines are skipped
     // unless the block takes them as data. false at the end of the file.
     bool data(char* buf, std::size_t cap, bool skip_comments = true) {
         for (;;) {
-            if (!f_.gets(buf, cap)) return false;
+            if (!raw(buf, cap)) return false;
             if (skip_comments && buf[0] == ';') continue;
             con_clean_line(buf);
             return true;
@@ -214,7 +352,8 @@ public:
     }
 
 private:
-    DosFile& f_;
+    std::string_view text_;
+    std::size_t pos_ = 0;
 };
 
 void read_key_block(ConfigLines& in) {
@@ -478,6 +617,20 @@ void apply_row(const KeywordRow& row, const char* v, ConfigLines& in) {
     }
 }
 
+// The whole file as the text-mode reader of DOS gave it: CR bytes dropped,
+// a 1Ah byte ending the file.
+std::string read_as_text(DosFile& f) {
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = f.read(buf, sizeof buf)) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buf[i] == 0x1A) return out;
+            if (buf[i] != '\r') out += buf[i];
+        }
+    }
+    return out;
+}
+
 bool store_path(char* path, std::size_t capacity, const std::string& found) {
     if (found.empty() || found.size() >= capacity) return false;
     std::memcpy(path, found.c_str(), found.size() + 1);
@@ -487,7 +640,7 @@ bool store_path(char* path, std::size_t capacity, const std::string& found) {
 // Opens `path`, or else the first ROVA.CFG of the search, and writes the
 // path used back. A place whose path would not fit the buffer is passed over.
 bool open_config(DosFile& f, char* path, std::size_t capacity) {
-    if (path[0] && f.open(path, FileMode::read_text)) return true;
+    if (path[0] && f.open(path, FileMode::read_binary)) return true;
     const char* name = "ROVA.CFG";
     const std::string candidates[] = {
         dos_stat(name, nullptr) ? dos_full_path(name) : std::string(),
@@ -496,12 +649,24 @@ bool open_config(DosFile& f, char* path, std::size_t capacity) {
     };
     for (const std::string& c : candidates) {
         if (c.empty() || c.size() >= capacity) continue;
-        if (f.open(c.c_str(), FileMode::read_text)) return store_path(path, capacity, c);
+        if (f.open(c.c_str(), FileMode::read_binary)) return store_path(path, capacity, c);
     }
     return false;
 }
 
 }  // namespace
+
+const char kDefaultTreeChars[] = "+-+-| +-";
+const char kDefaultBackupSuffix[] = "SAV";
+const char kDefaultCacheSuffix[] = "NIF";
+
+std::span<const KeywordRow> keyword_table() { return kKeywordTable; }
+
+const KeywordRow* find_keyword(const char* line) {
+    for (const KeywordRow& row : kKeywordTable)
+        if (std::strncmp(line, row.keyword, std::strlen(row.keyword)) == 0) return &row;
+    return nullptr;
+}
 
 void config_path_from_program(const char* program_path) {
     std::string p = program_path ? program_path : "";
@@ -518,7 +683,9 @@ int load_config(char* path, std::size_t capacity) {
     settings_empty_tables();
     DosFile f;
     if (capacity == 0 || !open_config(f, path, capacity)) return kConfigNotFound;
-    ConfigLines in(f);
+    const DecodedFile text = decode_file_text(read_as_text(f));
+    f.close();
+    ConfigLines in(text.sjis);
     char line[256];
     if (!in.raw(line, sizeof line)) return kConfigNotFound;
     // The first byte of the version line is free (";1.80", "V1.80" ...).
@@ -529,6 +696,10 @@ int load_config(char* path, std::size_t capacity) {
         con_clean_line(line);
         if (const KeywordRow* row = find_keyword(line)) apply_row(*row, value_of(line), in);
     }
+    if (text.faults.count)
+        // Named as the file system has it (the search keeps the DOS form).
+        startup_error_hook(file_faults_message(dos_to_posix(path).c_str(), text.faults).c_str(),
+                           run_options.batch_mode != 0);
     return kConfigRead;
 }
 
@@ -538,7 +709,7 @@ void keyword_defaults_apply() {
             case Kind::number: case Kind::flag: case Kind::ka_block: *row.number = row.def; break;
             case Kind::flag_byte: *row.byte = static_cast<uint8_t>(row.def); break;
             case Kind::text: {
-                const std::string t = row.def_place ? row.def_place() : row.def_text;
+                const std::string t = row.def_place ? row.def_place->value() : row.def_text;
                 std::memset(row.text, 0, row.capacity + 1u);
                 sjis_copy_cut(row.text, t.c_str(), row.capacity);
                 break;

@@ -8,6 +8,11 @@
 // built-in defaults), so a setting the file does not mention keeps its
 // default. The caller shows kMsgConfigNotFound for result 1 and
 // kMsgConfigVersion for result 2 and goes on in both cases.
+//
+// The file may be saved in Shift-JIS, its own encoding, or in UTF-8, which
+// is read as its Shift-JIS twin (file_encoding.h). Lines that needed a
+// repair on the way are reported once, after the file has been read,
+// through startup_error_hook.
 #pragma once
 
 #include <cstddef>

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "config/config_file.h"
+#include "config/file_encoding.h"
 #include "config/run_options.h"
-#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "platform/hooks.h"
 #include "platform/text.h"
 
 namespace rova {
@@ -30,9 +32,9 @@ const char kMsgScriptVersion[] =
     "%s\xBD\xB8\xD8\xCC\xDF\xC4\xCC\xA7\xB2\xD9\x82\xCC\x94\xC5\x90\x94\x82\xAA\x88\xE1\x82\xC1"
     "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
 
-void default_startup_error(const char* text, int) {
-    std::fprintf(stderr, "%s\n", sjis_to_utf8(text).c_str());
-}
+// Without the driver's function the message goes where every message of
+// the lower layers goes before the screens are up.
+void default_startup_error(const char* text, int) { ui_message(text); }
 
 void report(const char* format, const char* path, int batch) {
     char text[300];
@@ -164,7 +166,19 @@ int load_script(int batch) {
     }
     f.close();
     // Read as text: a Ctrl-Z ends the file.
-    if (char* eof = static_cast<char*>(std::memchr(script_text, 0x1A, len))) *eof = 0;
+    if (char* eof = static_cast<char*>(std::memchr(script_text, 0x1A, len))) {
+        *eof = 0;
+        len = static_cast<std::size_t>(eof - script_text);
+    }
+    // A file saved in UTF-8 is read as its Shift-JIS twin. The Shift-JIS
+    // text is never longer than the UTF-8 one, so it takes the same block.
+    const DecodedFile decoded = decode_file_text(std::string_view(script_text, len));
+    if (decoded.sjis != std::string_view(script_text, len)) {
+        const std::size_t n = decoded.sjis.size() < len ? decoded.sjis.size() : len;
+        std::memcpy(script_text, decoded.sjis.data(), n);
+        std::memset(script_text + n, 0, len + 1 - n);
+        len = n;
+    }
 
     // "V1.30" and the like: a digit and a '.' from the second byte make a
     // version, which must be 1.30. A text without one is accepted.
@@ -175,6 +189,8 @@ int load_script(int batch) {
         report(kMsgScriptVersion, path, batch);
         return 1;
     }
+
+    if (decoded.faults.count) startup_error_hook(file_faults_message(path, decoded.faults).c_str(), batch);
 
     std::memset(&script_work->script_aliases, 0, sizeof script_work->script_aliases);
     std::memset(script_records, 0, sizeof(ScriptRecord) * kScriptRecordRoom);

@@ -52,9 +52,9 @@ extern int16_t script_record_count;
 extern int16_t script_alias_count;
 extern char script_skip_prefix[kSkipPrefixCap + 1];  // empty when not set
 
-// Errors before the console is set up are shown by the driver's
-// show_startup_error; it installs it here. Until then (and in tests) the
-// message is written to standard error in UTF-8.
+// Errors and warnings before the console is set up (of this file and of
+// ROVA.CFG) are shown by the driver's show_startup_error; it installs it
+// here. Until then (and in tests) they go to ui_message.
 using StartupErrorFn = void (*)(const char* text, int batch);
 extern StartupErrorFn startup_error_hook;
 void startup_error_hook_reset();
@@ -62,6 +62,9 @@ void startup_error_hook_reset();
 // Loads the script file when run_options.script_level is not 0. Result 0:
 // go on; 1: stop the run (the message has been shown through
 // startup_error_hook). An 'F' line naming a readable file sets config_path.
+// A file saved in UTF-8 is read as its Shift-JIS twin (file_encoding.h);
+// lines that needed a repair are reported through startup_error_hook, and
+// the load goes on.
 int load_script(int batch);
 
 // Empties the 26 text variables and their widths (before each log file).

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/keyword_table.h"
 #include "platform/heap.h"
 
 namespace rova {
@@ -128,12 +129,9 @@ void settings_reset() {
     // that name DOS programs and places take their POSIX equivalents there).
     keyword_defaults_apply();
     // Settings with several values or read by a block have theirs here.
-    set_text(s.tree_chars[0], "+-");
-    set_text(s.tree_chars[1], "+-");
-    set_text(s.tree_chars[2], "| ");
-    set_text(s.tree_chars[3], "+-");
-    set_text(s.backup_suffix, "SAV");
-    set_text(s.cache_suffix, "NIF");
+    for (int i = 0; i < 4; ++i) set_text(s.tree_chars[i], std::string(kDefaultTreeChars + 2 * i, 2));
+    set_text(s.backup_suffix, kDefaultBackupSuffix);
+    set_text(s.cache_suffix, kDefaultCacheSuffix);
     s.log_drive = 2;  // C:, the one drive; the driver sets the start directory
     s.pad_command = nullptr;
 

@@ -478,6 +478,10 @@ TEST_F(Config, SampleConfigurationLoads) {
     std::strcpy(path_, ROVA_FIXTURES "/../../samples/ROVA.CFG");
     ASSERT_EQ(load_config(path_, sizeof path_), kConfigRead);
     EXPECT_TRUE(messages().empty());
+    // Saved in UTF-8; per-title read state, the caches under HOME.
+    EXPECT_EQ(settings.read_tracking_mode, 3);
+    const char* home = env_get("HOME");
+    EXPECT_EQ(std::string(settings.unread_file), std::string(home ? home : "%HOME%") + "/.local/share/rova/");
     // The sample's key block keeps Return and ESC working.
     EXPECT_EQ(lookup_command(0x0D), 0x0D);
     EXPECT_EQ(lookup_command(0x1B), 0x1B);

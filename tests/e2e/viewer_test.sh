@@ -2,7 +2,7 @@
 # The viewer as a user meets it, in tmux at 80x26: the demo log's title list
 # with the banner, a title's content and back, a search, paging a long
 # title, quitting with the terminal sane, the read state kept from one run to the next with
-# 未=1, and a resize of the window.
+# 未=1, a resize of the window, and the demo configuration's per-title read state (未=3).
 set -euo pipefail
 : "${ROVA_BIN:?ROVA_BIN must name the rova program}"
 : "${ROVA_SRC:?ROVA_SRC must name the source tree}"
@@ -59,10 +59,14 @@ dat="$XDG_DATA_HOME/rova/ROVA.DAT"
 # Starts rova in a new session from the source tree; after it ends the pane
 # records the exit code and the terminal settings.
 start() {
-    session=$1
-    shift
+    start_in "$ROVA_SRC" "$@"
+}
+start_in() {
+    local dir=$1
+    session=$2
+    shift 2
     t -u -f "$work/tmux.conf" new-session -d -x 80 -y 26 -s "$session" \
-        "cd '$ROVA_SRC' && '$ROVA_BIN' $*; echo EXITED \$?; stty -a >'$work/stty.$session'; sleep 600"
+        "cd '$dir' && '$ROVA_BIN' $*; echo EXITED \$?; stty -a >'$work/stty.$session'; sleep 600"
 }
 quit() {
     key F1 '終了してもいいですか\(Y/N\)'
@@ -159,5 +163,25 @@ row 3 | grep -q '^-## 受信一覧' || fail "item 1 not shown as read: $(row 3)"
 row 4 | grep -q '^-' || fail "item 2 not shown as read: $(row 4)"
 quit
 grep -qE '^C:.*\\DEMO\.LOG 2'$'\r''?$' "$dat" || fail "ROVA.DAT after the second run: $(cat "$dat")"
+
+# --- the demo as the README runs it: samples/ROVA.CFG with 未=3 ----------------
+# Run from samples/, the demo configuration is found in the current directory.
+# It keeps each title's read state in a title cache under
+# $HOME/.local/share/rova/, so a title read out of order is still read in the
+# next run, which starts at the first unread title.
+cache="$HOME/.local/share/rova/DEMO.NIF"
+start_in "$ROVA_SRC/samples" demo3a DEMO.LOG
+at_title 4
+key Down "[ ]+5/ *[0-9]+ﾀｲﾄﾙ"
+key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
+key Escape '----- ﾗｲﾝ'
+quit
+[ -s "$cache" ] || fail "no title cache at $cache"
+start_in "$ROVA_SRC/samples" demo3b DEMO.LOG
+at_title 4
+row 3 | grep -q '^ ## 受信一覧' || fail "title 4 not unread at the top: $(row 3)"
+row 4 | grep -q '^- 1  山田' || fail "title 5 not shown as read: $(row 4)"
+quit
+[ ! -e "$ROVA_SRC/samples/DEMO.NIF" ] || fail "the demo wrote its cache into samples/"
 
 echo "viewer: all checks passed"
