@@ -17,6 +17,7 @@
 #include "driver/driver_state.h"
 #include "driver/hand_over.h"
 #include "driver/long_options.h"
+#include "driver/write_config.h"
 #include "match/fold.h"
 #include "persist/change_watch.h"
 #include "persist/organize.h"
@@ -91,7 +92,7 @@ bool start_up(int argc, char** argv) {
     startup_error_hook = startup_error_for_config;
     if (load_script(batch() ? 1 : 0) != 0) return false;
     switch (load_config(config_path)) {
-        case kConfigNotFound: show_startup_error(kMsgConfigNotFound, batch()); break;
+        case kConfigNotFound: show_startup_error(config_not_found_message().c_str(), batch()); break;
         case kConfigBadVersion: show_startup_error(kMsgConfigVersion, batch()); break;
         default: break;
     }

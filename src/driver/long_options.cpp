@@ -7,6 +7,7 @@
 
 #include "driver/driver_messages.h"
 #include "driver/driver_run.h"
+#include "driver/write_config.h"
 #include "platform/encoding.h"
 #include "store/title_store.h"
 
@@ -39,6 +40,8 @@ constexpr char kHelp[] =
     "  --version              版数 (version)\n"
     "  --dump-titles LOG...   タイトルを TAB 区切りで出力 (print the title store)\n"
     "  --grep PATTERN LOG...  パターンを含む行を出力 (print matching lines)\n"
+    "  --write-config [PATH]  既定の設定ファイルを書く。上書きはしない (write the commented\n"
+    "                         default ROVA.CFG, default ~/.config/rova/ROVA.CFG; never overwrites)\n"
     "\n"
     "終了コード / exit codes: 0 正常 (ok); 1 読めないログ (--dump-titles: a log\n"
     "could not be read); 2 誤ったオプション (bad option). --grep: 0 found, 1 none, 2 error.\n";
@@ -131,6 +134,7 @@ int run_with_long_options(int argc, char** argv) {
             print_version(stdout);
             return 0;
         }
+        if (std::strcmp(a, "--write-config") == 0) return write_config_main(argc - i, argv + i);
         if (std::strcmp(a, "--dump-titles") == 0) {
             dump = true;
             continue;

@@ -64,28 +64,24 @@ grep -qF "$work/utf8/ROVA.CFG 3行目: UTF-8でもShift-JISでもないバイト
 first="$work/first"
 mkdir -p "$first/home"
 first_run() { env -u XDG_CONFIG_HOME HOME="$first/home" XDG_DATA_HOME="$first/data" "$ROVA_BIN" "$@"; }
-if "$ROVA_BIN" --help | grep -q -- '--write-config'; then
-    cfg="$first/home/.config/rova/ROVA.CFG"
-    first_run --dump-titles "$work/plain.log" > out.txt 2> err.txt || fail "first run: exit $?"
-    grep -q 'ROVA.CFGﾌｧｲﾙが見つかりません。' err.txt || fail "first run: $(cat err.txt)"
-    grep -qF -- "rova --write-config" err.txt || fail "first run names no switch: $(cat err.txt)"
-    grep -qF -- "$cfg" err.txt || fail "first run names no path: $(cat err.txt)"
-    first_run --write-config > out.txt 2> err.txt || fail "--write-config: exit $?, $(cat err.txt)"
-    grep -qF -- "$cfg" out.txt || fail "--write-config output: $(cat out.txt)"
-    head -1 "$cfg" | grep -q '^V1\.80' || fail "--write-config wrote: $(head -1 "$cfg")"
-    sum=$(cksum < "$cfg")
-    set +e
-    first_run --write-config > /dev/null 2> err.txt
-    rc=$?
-    set -e
-    [ "$rc" -eq 1 ] || fail "--write-config over a file: exit $rc"
-    [ "$(cksum < "$cfg")" = "$sum" ] || fail "--write-config changed the existing file"
-    grep -q 'already exists' err.txt || fail "--write-config over a file: $(cat err.txt)"
-    first_run --dump-titles "$work/plain.log" > out.txt 2> err.txt || fail "with the written file: exit $?"
-    [ ! -s err.txt ] || fail "the written file gave: $(cat err.txt)"
-else
-    echo "note: --write-config is not wired into the long options; first-run checks skipped" >&2
-fi
+cfg="$first/home/.config/rova/ROVA.CFG"
+first_run --dump-titles "$work/plain.log" > out.txt 2> err.txt || fail "first run: exit $?"
+grep -q 'ROVA.CFGﾌｧｲﾙが見つかりません。' err.txt || fail "first run: $(cat err.txt)"
+grep -qF -- "rova --write-config" err.txt || fail "first run names no switch: $(cat err.txt)"
+grep -qF -- "$cfg" err.txt || fail "first run names no path: $(cat err.txt)"
+first_run --write-config > out.txt 2> err.txt || fail "--write-config: exit $?, $(cat err.txt)"
+grep -qF -- "$cfg" out.txt || fail "--write-config output: $(cat out.txt)"
+head -1 "$cfg" | grep -q '^V1\.80' || fail "--write-config wrote: $(head -1 "$cfg")"
+sum=$(cksum < "$cfg")
+set +e
+first_run --write-config > /dev/null 2> err.txt
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "--write-config over a file: exit $rc"
+[ "$(cksum < "$cfg")" = "$sum" ] || fail "--write-config changed the existing file"
+grep -q 'already exists' err.txt || fail "--write-config over a file: $(cat err.txt)"
+first_run --dump-titles "$work/plain.log" > out.txt 2> err.txt || fail "with the written file: exit $?"
+[ ! -s err.txt ] || fail "the written file gave: $(cat err.txt)"
 
 # --- interactive start in a terminal ------------------------------------------
 wait_for() {  # text, seconds
