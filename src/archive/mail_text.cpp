@@ -118,13 +118,16 @@ std::string export_text(std::string_view sjis) {
         const auto c = static_cast<uint8_t>(u[i]);
         if (c == 0x1B) {
             // ESC [ parameters intermediates final, or ESC intermediates final.
+            // (ESC 7, ESC = and the like end in 30h-7Eh; a CSI in 40h-7Eh.)
             std::size_t k = i + 1;
+            uint8_t lowest_final = 0x30;
             if (k < u.size() && u[k] == '[') {
                 ++k;
-                while (k < u.size() && static_cast<uint8_t>(u[k]) >= 0x20 && static_cast<uint8_t>(u[k]) <= 0x3F) ++k;
+                lowest_final = 0x40;
+                while (k < u.size() && static_cast<uint8_t>(u[k]) >= 0x30 && static_cast<uint8_t>(u[k]) <= 0x3F) ++k;
             }
             while (k < u.size() && static_cast<uint8_t>(u[k]) >= 0x20 && static_cast<uint8_t>(u[k]) <= 0x2F) ++k;
-            if (k < u.size() && static_cast<uint8_t>(u[k]) >= 0x40 && static_cast<uint8_t>(u[k]) <= 0x7E) ++k;
+            if (k < u.size() && static_cast<uint8_t>(u[k]) >= lowest_final && static_cast<uint8_t>(u[k]) <= 0x7E) ++k;
             i = k - 1;
             continue;
         }
