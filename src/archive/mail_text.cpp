@@ -306,16 +306,16 @@ std::string body_text(const ArchiveItem& item) {
 }
 
 std::string sender_address(const ArchiveItem& item) {
-    if (!item.author_id.empty()) return address_of(item.author_id);
-    // A gateway mail names its sender on the internet.
+    // A gateway mail names its sender on the internet; the record keeps
+    // only 8 bytes of that address.
     const std::string& f = item.fields.from_line;
     if (!f.empty() && printable_ascii(f)) {
         const std::size_t lt = f.find('<'), gt = f.find('>');
         if (lt != std::string::npos && gt != std::string::npos && gt > lt + 1) return f.substr(lt + 1, gt - lt - 1);
-        const std::size_t sp = f.find(' ');
-        const std::string addr = f.substr(0, sp);
+        const std::string addr = f.substr(0, f.find(' '));
         if (addr.find('@') != std::string::npos) return addr;
     }
+    if (!item.author_id.empty()) return address_of(item.author_id);
     std::string box;
     for (const std::string& c : item.area.folder) {
         if (!box.empty()) box += '.';
