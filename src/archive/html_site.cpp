@@ -170,7 +170,10 @@ std::string HtmlExport::article(const ArchiveItem& it, const std::string& anchor
     if (!who.empty()) meta += (meta.empty() ? "" : " · ") + who;
     if (it.message || it.fields.date.valid()) meta += (meta.empty() ? "" : " · ") + date_text(it);
     meta += (meta.empty() ? "" : " · ") + std::string(kind_name(it.kind));
-    out += meta + "</p>\n" + links + "<pre>" + esc(body_text(it)) + "</pre>\n</article>\n";
+    out += meta + "</p>\n" + links;
+    const std::string body = body_text(it);
+    if (!body.empty()) out += "<pre>" + esc(body) + "</pre>\n";  // a title with no text has no box
+    out += "</article>\n";
     return out;
 }
 
@@ -233,6 +236,10 @@ void HtmlExport::thread_page(const ArchiveLoad& load, const std::vector<std::siz
         if (by_no.count(m.msg_no)) continue;
         by_no.emplace(m.msg_no, static_cast<int>(kept.size()));
         kept.push_back(m);
+    }
+    if (kept.empty()) {
+        plain_page(load, titles, page);  // a visit without messages: its pages as they are
+        return;
     }
     std::vector<int> roots;
     for (int k = 0; k < static_cast<int>(kept.size()); ++k) {
