@@ -189,6 +189,8 @@ TEST_F(ArchiveLoadTest, ContentIsWholeLinesWithTheFiltersOff) {
     EXPECT_EQ(lines[2], sj("＃＃ hidden by the filter"));
     EXPECT_EQ(lines[3], long_line) << "wrapped at 80 columns on the screen, one line here";
     EXPECT_EQ(lines[4], "end");
+    far_free(settings.ka_lines[0]);
+    settings.ka_lines[0] = nullptr;
 }
 
 }  // namespace
