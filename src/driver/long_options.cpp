@@ -1,14 +1,19 @@
 #include "driver/long_options.h"
 
 #include <charconv>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "archive/archive_export.h"
+#include "archive/archive_load.h"
+#include "driver/command_line.h"
 #include "driver/driver_messages.h"
 #include "driver/driver_run.h"
 #include "driver/write_config.h"
 #include "platform/encoding.h"
+#include "reader/log_file.h"
 #include "store/title_store.h"
 
 namespace rova {
@@ -18,6 +23,7 @@ constexpr char kHelp[] =
     "使い方: rova [スイッチ...] [ログファイル...]\n"
     "        rova --dump-titles [スイッチ...] ログファイル...\n"
     "        rova --grep パターン ログファイル...\n"
+    "        rova --export 形式 [--output 出力先] [スイッチ...] ログファイル...\n"
     "Usage:  rova [switches...] [log files...]\n"
     "\n"
     "スイッチ / switches:\n"
@@ -40,11 +46,18 @@ constexpr char kHelp[] =
     "  --version              版数 (version)\n"
     "  --dump-titles LOG...   タイトルを TAB 区切りで出力 (print the title store)\n"
     "  --grep PATTERN LOG...  パターンを含む行を出力 (print matching lines)\n"
+    "  --export FORMAT LOG... 書き出す (export): jsonl, mbox (標準出力 / to stdout),\n"
+    "                         maildir, html (--output のディレクトリ / into the directory)\n"
+    "  --output PATH          --export の出力先 (file or directory of --export)\n"
     "  --write-config [PATH]  既定の設定ファイルを書く。上書きはしない (write the commented\n"
     "                         default ROVA.CFG, default ~/.config/rova/ROVA.CFG; never overwrites)\n"
     "\n"
-    "終了コード / exit codes: 0 正常 (ok); 1 読めないログ (--dump-titles: a log\n"
-    "could not be read); 2 誤ったオプション (bad option). --grep: 0 found, 1 none, 2 error.\n";
+    "終了コード / exit codes:\n"
+    "  0  正常 (ok)\n"
+    "  1  読めないログ、書けない出力 (--dump-titles, --export: a log could not be read,\n"
+    "     the output could not be written)\n"
+    "  2  誤ったオプション、ログの指定がない (bad option, no log named)\n"
+    "  --grep: 0 見つかった (found), 1 見つからない (none), 2 エラー (error)\n";
 
 // Field text for the dump: UTF-8, and never a TAB or line end that would
 // break the line.
@@ -54,6 +67,57 @@ std::string field(const char* sjis, std::size_t max) {
     for (char& c : raw)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return sjis_to_utf8(raw);
+}
+
+// The export of an --export run. It rides on the start-up and the file loop
+// of --dump-titles: each load is handed to it in place of the dump.
+struct ExportRun {
+    ArchiveExport* out = nullptr;
+    int loads = 0;
+};
+ExportRun g_export;
+
+// True when the arguments name a log (a file argument or a list file).
+bool names_a_log(const std::vector<char*>& args) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (switch_takes_value(args[i])) {
+            if (i + 1 < args.size() && (args[i][1] == 'a' || args[i][1] == 'A')) return true;
+            ++i;
+            continue;
+        }
+        if (!is_switch(args[i])) return true;
+    }
+    return false;
+}
+
+int run_export(const char* format_name, const char* output, std::vector<char*>& rest) {
+    ExportFormat format;
+    if (!format_name || !parse_export_format(format_name, &format)) {
+        std::fprintf(stderr, "rova: --export needs a format: jsonl, mbox, maildir or html\n");
+        return 2;
+    }
+    if (export_format_is_directory(format) && (!output || !*output)) {
+        std::fprintf(stderr, "rova: --export %s needs --output DIRECTORY\n", format_name);
+        return 2;
+    }
+    if (!names_a_log(rest)) {
+        std::fprintf(stderr, "rova: --export needs a log file\n");
+        return 2;
+    }
+    std::unique_ptr<ArchiveExport> out = make_archive_export(format, output, stdout);
+    if (!out->begin()) {
+        std::fprintf(stderr, "rova: %s\n", out->error().c_str());
+        return 1;
+    }
+    g_export = {out.get(), 0};
+    rest.push_back(nullptr);
+    int code = driver_dump_titles(static_cast<int>(rest.size()) - 1, rest.data());
+    g_export = {};
+    if (!out->finish()) {
+        std::fprintf(stderr, "rova: %s\n", out->error().c_str());
+        if (code == 0) code = 1;
+    }
+    return code;
 }
 
 }  // namespace
@@ -92,6 +156,11 @@ void append_hex4(std::string& line, uint32_t v) {
 // formatting eleven fields through printf cost more than the rest of the
 // line (this runs for every title of a load).
 void dump_title_store(std::FILE* out) {
+    if (g_export.out) {
+        if (!g_export.out->failed()) g_export.out->load(ArchiveLoad(++g_export.loads));
+        log_close();  // the export read the titles' text from the log
+        return;
+    }
     std::string line;
     line.reserve(512);
     for (TitleRecord* rec = title_store.first_title; rec; rec = rec->next) {
@@ -120,6 +189,9 @@ int run_with_long_options(int argc, char** argv) {
     std::vector<char*> rest;
     rest.push_back(argc > 0 ? argv[0] : const_cast<char*>("rova"));
     bool dump = false;
+    const char* export_format = nullptr;
+    const char* output = nullptr;
+    bool exporting = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strncmp(a, "--", 2) != 0) {
@@ -139,11 +211,35 @@ int run_with_long_options(int argc, char** argv) {
             dump = true;
             continue;
         }
+        if (std::strcmp(a, "--export") == 0 || std::strcmp(a, "--output") == 0) {
+            const bool is_export = a[2] == 'e';
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "rova: %s needs a value\n", a);
+                return 2;
+            }
+            (is_export ? export_format : output) = argv[++i];
+            exporting = exporting || is_export;
+            continue;
+        }
+        if (std::strncmp(a, "--export=", 9) == 0) {
+            export_format = a + 9;
+            exporting = true;
+            continue;
+        }
+        if (std::strncmp(a, "--output=", 9) == 0) {
+            output = a + 9;
+            continue;
+        }
         if (std::strcmp(a, "--grep") == 0) {
             std::fprintf(stderr, "rova: --grep must be the first argument\n");
             return 2;
         }
         std::fprintf(stderr, "rova: unknown option %s (rova --help)\n", a);
+        return 2;
+    }
+    if (exporting) return run_export(export_format, output, rest);
+    if (output) {
+        std::fprintf(stderr, "rova: --output goes with --export\n");
         return 2;
     }
     rest.push_back(nullptr);

@@ -7,6 +7,11 @@
 //   --dump-titles LOG...   load the logs with ROVA.CFG and the switches as
 //                          usual, read every title and print the title store
 //   --grep PATTERN LOG...  (first argument only) the matching lines of the logs
+//   --export FORMAT [--output PATH] LOG...
+//                          the logs written out as JSON Lines, mbox, Maildir
+//                          or an HTML site (archive/archive_export.h); it uses
+//                          the start-up and file loop of --dump-titles, each
+//                          load going to the export instead of the dump
 //
 // --dump-titles prints one line per record in store order, from the first
 // record to the end-of-data record, hidden records and separators included,
@@ -21,10 +26,12 @@ namespace rova {
 
 // Takes the long options out of argv and runs what they ask for, or the
 // normal run. Returns the exit code: 0; 1 a log could not be read
-// (--dump-titles); 2 an unknown long option.
+// (--dump-titles, --export) or the export could not be written; 2 an
+// unknown or incomplete long option, or no log named for --export.
 int run_with_long_options(int argc, char** argv);
 
-// The records of the title store, one line each (format above).
+// The records of the title store, one line each (format above); during an
+// --export run, the load handed to the export instead.
 void dump_title_store(std::FILE* out);
 
 // "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。" for a log of --dump-titles, on standard error.

@@ -1,0 +1,46 @@
+// Pieces the export formats share (used by archive_export.cpp, maildir.cpp
+// and html_site.cpp only).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "archive/archive_export.h"
+#include "platform/files.h"
+
+namespace rova {
+
+struct ArchiveItem;
+
+// Where a file format writes: standard output, or a file written whole and
+// renamed over the old one when the export completes.
+class ByteOutput {
+public:
+    ByteOutput(const char* path, std::FILE* standard_output);
+    bool ok() const { return ok_; }
+    const std::string& path() const { return path_; }
+    bool write(const std::string& bytes);
+    bool finish();
+
+private:
+    std::string path_;
+    std::FILE* out_ = nullptr;
+    std::unique_ptr<ReplaceFile> file_;
+    bool ok_ = true;
+};
+
+// One title as one line of JSON Lines (with its LF).
+std::string json_line(const ArchiveItem& item);
+
+// "path/name" with one '/' between them.
+std::string join_path(const std::string& dir, const std::string& name);
+
+// Makes dir when it does not exist yet; false when it cannot be made or a
+// file is in the way.
+bool ensure_dir(const std::string& dir);
+
+std::unique_ptr<ArchiveExport> make_maildir_export(const char* root);
+std::unique_ptr<ArchiveExport> make_html_export(const char* dir);
+
+}  // namespace rova
