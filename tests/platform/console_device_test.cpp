@@ -69,6 +69,27 @@ TEST(CellGrid, GlyphsOfMarksAndAttributes) {
     EXPECT_EQ(g.row_attrs(0).substr(0, 8), "05 0F 07");
 }
 
+TEST(CellGrid, NarrowBoxPiecesAreContinuedByTheirLine) {
+    struct Case {
+        const char* utf8;
+        const char* pad;
+    };
+    const Case cases[] = {
+        {"─", "─"}, {"┌", "─"}, {"┬", "─"}, {"├", "─"}, {"┼", "─"}, {"└", "─"}, {"┴", "─"}, {"┠", "─"},
+        {"━", "━"}, {"┏", "━"}, {"┣", "━"}, {"┿", "━"}, {"―", "―"},
+        {"│", " "}, {"┐", " "}, {"┘", " "}, {"┤", " "}, {"┃", " "}, {"○", " "}, {"→", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const std::string s = sj(c.utf8);
+        ASSERT_EQ(s.size(), 2u);
+        const CellText t = sjis_pair_text(static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]));
+        ASSERT_TRUE(t.ambiguous);
+        EXPECT_STREQ(narrow_ambiguous_pad(t), c.pad);
+    }
+    EXPECT_STREQ(narrow_ambiguous_pad(sjis_pair_text(0x82, 0xA0)), " ");  // あ is no box piece
+}
+
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override { dev.start(); }

@@ -514,8 +514,10 @@ void TerminalConsole::draw_unit(std::string& out, int col, int row) {
             out += t.utf8;
             cursor_known_ = false;
             move_to(out, col + 2, row + 1);
-            out += ' ';
-            ++term_col_;
+            const char* pad = narrow_ambiguous_pad(t);
+            out += pad;
+            if (pad[0] == ' ') ++term_col_;
+            else cursor_known_ = false;  // the line piece is ambiguous too
         }
         return;
     }

@@ -11,7 +11,8 @@
 // effect. Double-byte characters take two columns whatever their glyph's
 // width: East Asian ambiguous characters are drawn for the width chosen by
 // ROVA_AMBIWIDTH (1, the default, or 2) and the cursor is placed again after
-// them, so the columns stay exact either way.
+// them, so the columns stay exact either way; drawn one column wide, a box
+// piece is continued by its own line (narrow_ambiguous_pad).
 //
 // Waiting for a key blocks in poll() until input arrives, the terminal is
 // resized (SIGWINCH), a termination is requested or the timeout ends. When
