@@ -278,13 +278,15 @@ bool TerminalConsole::start() {
     termination_install(restore_terminal_now);
     install_signals();
     if (!screen_) {
-        // newterm() only reads the terminfo entry; nothing is written yet.
+        // newterm() reads the terminfo entry and writes nothing yet.
         screen_ = newterm(nullptr, stdout, stdin);
         if (!terminal_usable()) {
             if (screen_) {
                 delscreen(screen_);
                 screen_ = nullptr;
             }
+            // Curses has set its modes already (output without CR LF).
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.termios_saved);
             remove_signals();
             return false;
         }
