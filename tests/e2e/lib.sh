@@ -35,18 +35,24 @@ EOF
     printf ';1.80\r\n\x96\xa2=1\r\n' >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
     dat="$XDG_DATA_HOME/rova/ROVA.DAT"
     # Runs ROVA as a child, so that its pid and exit code can be recorded
-    # (run.sh SESSION ARGS...); with IGNORE_HUP=1 it starts with SIGHUP
-    # ignored, as under nohup.
+    # (run.sh SESSION ARGS...) even when the pane goes away; with
+    # IGNORE_HUP=1 ROVA starts with SIGHUP ignored, as under nohup.
     cat >"$work/run.sh" <<'EOF'
 s=$1
 shift
-[ "${IGNORE_HUP:-}" = 1 ] && trap '' HUP
+# A caught signal is the default one again in the child.
+if [ "${IGNORE_HUP:-}" = 1 ]; then trap '' HUP; else trap : HUP; fi
 # A job in the background reads /dev/null unless told otherwise.
 exec 3<&0
 "$ROVA_BIN" "$@" <&3 3<&- &
-echo $! >"$WORK/pid.$s"
-wait $!
-echo $? >"$WORK/code.$s"
+p=$!
+echo $p >"$WORK/pid.$s"
+while :; do
+    wait $p
+    code=$?
+    kill -0 $p 2>/dev/null || break  # the wait was cut short by the trap
+done
+echo $code >"$WORK/code.$s"
 EOF
 }
 

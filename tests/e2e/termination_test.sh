@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A run ended from outside keeps what was read, in tmux at 80x26 with 未=1:
 # ROVA reads two items of the demo log, then gets SIGTERM, SIGHUP, loses its
-# terminal (the pane closed, SIGHUP ignored as under nohup), or loses it
-# while stopped. Each time ROVA.DAT holds the read position afterwards, the
+# terminal (the pane closed, with SIGHUP and with SIGHUP ignored as under
+# nohup), or loses it while stopped. Each time ROVA.DAT holds the read position afterwards, the
 # process is gone within a bound (no spinning on a dead terminal), it ends
 # as the signal would (143, 129) or with 129 for the lost terminal, and a
 # terminal that is still there is sane again.
@@ -40,15 +40,18 @@ for sig in TERM:143 HUP:129; do
     check_sane_terminal "SIG${sig%:*}"
 done
 
-# --- the pane closed under a ROVA that ignores SIGHUP ----------------------
-rm -f "$dat"
-start closed IGNORE_HUP=1 samples/DEMO.LOG
-read_two_items
-t kill-pane -t closed
-session=
-wait_gone "$pid" "the pane closed"
-check_read_position "the pane closed"
-[ "$(cat "$work/code.closed")" = 129 ] || fail "exit code after the pane closed: $(cat "$work/code.closed")"
+# --- the pane closed: with the hangup signal, and with it ignored (nohup) ---
+for hup in 0 1; do
+    rm -f "$dat"
+    start "closed-$hup" IGNORE_HUP=$hup samples/DEMO.LOG
+    read_two_items
+    t kill-pane -t "$session"
+    code_file="$work/code.$session"
+    session=
+    wait_gone "$pid" "the pane closed, SIGHUP ignored: $hup"
+    check_read_position "the pane closed, SIGHUP ignored: $hup"
+    [ "$(cat "$code_file")" = 129 ] || fail "exit code after the pane closed: $(cat "$code_file")"
+done
 
 # --- the pane closed while ROVA was stopped ---------------------------------
 rm -f "$dat"

@@ -41,12 +41,14 @@ void wake() {
 }
 
 void on_termination(int sig) {
-    if (g_defer && g_pending == 0) {
-        g_pending = sig;
+    if (g_defer && g_pending <= 0) {
+        // A hangup often comes with the end of the terminal's input: the
+        // run is already ending for that, and goes on doing so.
+        if (g_pending == 0) g_pending = sig;
         wake();
         return;
     }
-    die_by(sig);
+    die_by(sig);  // not deferred, or a second signal
 }
 
 }  // namespace

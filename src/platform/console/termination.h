@@ -9,7 +9,8 @@
 // state as at a normal end, and termination_finish() then ends the process
 // as the signal would have. A second signal ends it at once. A terminal
 // that went away is recorded the same way and ends the run with
-// kExitTerminalLost.
+// kExitTerminalLost (a signal after it, such as the hangup that comes with
+// it, changes nothing).
 //
 // Before the screens run, and when nobody will finish the request, the
 // signals act as usual, after the terminal is given back. A signal that the
