@@ -574,9 +574,9 @@ const CommandInfo* command_info(uint8_t code) {
 }
 
 uint8_t key_command(uint8_t key_code) {
-    // While the run ends every screen gets ESC and leaves, whatever the key
-    // assignment made of it.
-    if (con_terminating()) return 0x1B;
+    // While the run ends every key read is ESC, and every screen leaves on
+    // it, whatever the key assignment made of the key.
+    if (key_code == 0x1B && con_terminating()) return 0x1B;
     return settings.key_command_map[key_code];
 }
 

@@ -100,7 +100,7 @@ extern const char* const kCommandNormalHelp;
 const CommandInfo* command_info(uint8_t code);
 
 // A key code's command in the key map in force (0: the key does nothing).
-// While the run ends (con_terminating) it is ESC for every key.
+// While the run ends (con_terminating) the ESC key is the ESC command.
 uint8_t key_command(uint8_t key_code);
 
 }  // namespace rova
