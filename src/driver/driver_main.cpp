@@ -1,20 +1,51 @@
 // --grep has its own arguments and goes first; every other long option is
 // taken out of the arguments before the DOS-style run, which gets the real
 // screens and exit processing (tests of the file loop put in their own).
+//
+// The run ends as it was asked to: a SIGTERM or SIGHUP that came while the
+// screens ran has let the screens unwind and the read state be saved, and
+// now ends the process as the signal would have; a terminal that went away
+// ends it with kExitTerminalLost.
 #include "driver/driver_main.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "driver/grep.h"
 #include "driver/hand_over.h"
 #include "driver/long_options.h"
+#include "platform/console/termination.h"
+#include "screen/console.h"
 
 namespace rova {
+namespace {
+
+int (*g_title_list)(int32_t) = nullptr;
+
+// A run that is ending shows no further log: the driver then keeps its read
+// state as it was.
+int title_list_unless_ending(int32_t start) {
+    if (con_terminating()) return kNotBuilt;
+    return g_title_list(start);
+}
+
+}  // namespace
+
+bool report_unusable_terminal() {
+    const char* why = con_refusal();
+    if (!why) return false;
+    std::fprintf(stderr, "rova: %s\n", why);
+    return true;
+}
 
 int driver_main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--grep") == 0) return grep_main(argc - 1, argv + 1);
     hand_over_install();
-    return run_with_long_options(argc, argv);
+    g_title_list = hand_over.title_list;
+    hand_over.title_list = title_list_unless_ending;
+    const int code = run_with_long_options(argc, argv);
+    if (code == 1 && report_unusable_terminal()) return kExitUnusableTerminal;
+    return termination_finish(code);
 }
 
 }  // namespace rova

@@ -28,12 +28,12 @@ constexpr char kFmtChangedNoRewrite[] =
     "%s \xcc\xa7\xb2\xd9\x82\xaa\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x82\xcc\x82\xc5\x81"
     "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
 
-// Whether to rewrite the log: never after a change by another program or
-// after an earlier failure (the titles may be incomplete, and a rewrite
+// Whether to rewrite the log: never after a change by another program, in
+// a run that is ending from outside, or after an earlier failure (the titles may be incomplete, and a rewrite
 // would lose the rest); otherwise when something is designated or 書終 asks
 // for it, and the user agrees.
 bool want_rewrite(int changed) {
-    if (changed == 1 || screen_state.error_flag) return false;
+    if (changed != kLeaveNormal || screen_state.error_flag) return false;
     if (title_store.deleted_count == 0 && !list_state.forced_end) return false;
     if (!exit_steps.rewrite_log_file) {
         // The designations stay on the titles; the log is not touched.
@@ -58,6 +58,7 @@ ExitSteps exit_steps = {nullptr, nullptr};
 void exit_steps_reset() { exit_steps = {nullptr, nullptr}; }
 
 int finish_log_file(int changed) {
+    if (con_terminating()) changed = kLeaveEnding;
     if (settings.read_tracking_mode == 2) apply_read_up_to_last();
     if (want_rewrite(changed) && exit_steps.rewrite_log_file() == 1) return 1;
     if (screen_state.error_flag) return 0;

@@ -24,9 +24,17 @@ extern ExitSteps exit_steps;
 
 void exit_steps_reset();
 
-// Leaving the loaded log. changed: 0 at a normal leave, 1 when the change
-// watch found the log changed by another program (then it is never
-// rewritten). Returns 1 when the log was rewritten (or a rewrite failed and
+// How the loaded log is left.
+constexpr int kLeaveNormal = 0;
+// The change watch found the log changed by another program: it is never
+// rewritten.
+constexpr int kLeaveChanged = 1;
+// The run ends from outside (SIGTERM, SIGHUP, the terminal gone): nothing
+// is asked and nothing rewritten; the read state is saved as at a normal
+// leave. A leave while con_terminating() is always this one.
+constexpr int kLeaveEnding = 2;
+
+// Leaving the loaded log. changed: one of the kLeave values. Returns 1 when the log was rewritten (or a rewrite failed and
 // stopped; the log file is closed then), else 0. Sets
 // unread_memory.unread_position for the driver.
 //

@@ -10,6 +10,7 @@
 
 #include "config/settings.h"
 #include "platform/console/break_state.h"
+#include "platform/console/termination.h"
 #include "platform/console/terminal_console.h"
 #include "platform/hooks.h"
 #include "platform/process.h"
@@ -200,7 +201,10 @@ void con_use_device(ConsoleDevice* dev) {
 
 int con_setup(int mode) {
     ConsoleDevice& d = con_device();
-    if (!d.start()) return -1;
+    if (!d.start()) return d.start_refusal() ? -2 : -1;
+    // From here on the screens see a termination through, and the run
+    // ends with the read state saved.
+    termination_defer(true);
     keys_setup();
     // Machine type 0 and 3 write through the display BIOS; the others use
     // text video memory, which this platform always has.
@@ -217,6 +221,10 @@ int con_setup(int mode) {
     g_out.shown_generation = ~0ull;
     return 1;
 }
+
+const char* con_refusal() { return con_device().start_refusal(); }
+
+bool con_terminating() { return con_device().terminating(); }
 
 void con_restore(int keep_break_off) {
     ConsoleDevice& d = con_device();

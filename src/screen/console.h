@@ -31,9 +31,19 @@ void con_use_device(ConsoleDevice* dev);
 // Set-up and restore. mode 2 at program start, 0 after a child program, 1
 // after the TYPE display (leaves Ctrl-C handling alone). con_setup returns
 // 1, or -1 when there is no terminal to take (standard input or output is
-// not a terminal); the caller reports that and ends.
+// not a terminal), or -2 when the terminal cannot show the screens
+// (con_refusal says why); the caller reports that and ends. From the set-up
+// on, SIGTERM and SIGHUP end the run through the screens
+// (con_terminating).
 int con_setup(int mode);
 void con_restore(int keep_break_off);
+// Why the last con_setup refused the terminal (English), or nullptr.
+const char* con_refusal();
+
+// The run must end (SIGTERM, SIGHUP, the terminal gone): every key read is
+// ESC and every screen leaves as at a quit without questions; the driver
+// saves the read state and ends the process (termination.h).
+bool con_terminating();
 
 // Output position, visible cursor, attributes.
 void con_locate(int col, int row);

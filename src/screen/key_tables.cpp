@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "screen/console.h"
 
 namespace rova {
 namespace {
@@ -572,6 +573,11 @@ const CommandInfo* command_info(uint8_t code) {
     return nullptr;
 }
 
-uint8_t key_command(uint8_t key_code) { return settings.key_command_map[key_code]; }
+uint8_t key_command(uint8_t key_code) {
+    // While the run ends every key read is ESC, and every screen leaves on
+    // it, whatever the key assignment made of the key.
+    if (key_code == 0x1B && con_terminating()) return 0x1B;
+    return settings.key_command_map[key_code];
+}
 
 }  // namespace rova

@@ -58,6 +58,7 @@ int key_bank_of(uint8_t s) {
 
 int key_code_of(const FmrKey& key, int bank, const std::function<uint8_t()>& next_code) {
     if (key.pair) return -1;
+    if (key.unmapped) return kKeyCodeUnmapped;
     const int o = bank <= 2 ? bank * 32 : 0;
     const int c = key.c, k = key.k, f = key.f;
     // 1. A PF key: FFh, then the code byte of its definition.
@@ -157,20 +158,16 @@ uint8_t con_read_byte() {
 int con_read_command_key(int idle_kind) {
     ConsoleDevice& d = con_device();
     ScreenState& ss = screen_state;
-    int counter = 0;
-    uint8_t previous_s = 0;
     int code = -1;
     for (;;) {
         con_cursor_off();
         con_check_resize();
-        const uint8_t s = d.shift_state();
-        int bank = key_bank_of(s);
-        if (settings.pf_bank_cycling) {
-            // Each new press of a modifier moves on to the next bank.
-            if (s != 0 && s != previous_s) counter = (counter + 1) % 4;
-            previous_s = s;
-            bank = counter;
-        }
+        // With pf_bank_cycling the FM-R moved on one bank at each press of a
+        // modifier key held alone. A terminal reports the modifiers only
+        // with the key they modify, and all of them at once: that key
+        // selects its own bank (Ctrl+F8 is C+PF8), so both settings give
+        // the same bank here.
+        const int bank = key_bank_of(d.shift_state());
         if (wanted_labels(bank) != ss.label_bank) show_labels(wanted_labels(bank));
         screen_hooks.tick_clock(1, idle_kind);
         if (con_check_resize()) continue;
@@ -194,7 +191,8 @@ int con_read_command_key(int idle_kind) {
         ss.message_shown = 0;
         screen_hooks.draw_mode_text();
     }
-    d.flush_input();
+    // What was typed ahead stays: the design's flush of the key buffer
+    // after each command would lose keys that a terminal sends in bursts.
     return code;
 }
 

@@ -30,6 +30,10 @@ void keys_restore();
 // (or anything else held).
 int key_bank_of(uint8_t shift_state);
 
+// The key code of a key the FM-R keyboard lacks (a character typed with
+// Alt): a code without a name, so that no command is bound to it.
+constexpr uint8_t kKeyCodeUnmapped = 0xE5;
+
 // The key code of a keyboard entry read in `bank`, or -1 when the key has
 // none (it is skipped). `next_code` reads the character code of the entry
 // after a PF key's FFh. A double-byte character typed as text has no key
@@ -48,6 +52,8 @@ void con_wait_key();
 // content view (background reading), 2 auto display, which returns 0 when
 // the auto display timer is due. While it waits the label bank follows the
 // modifiers, the clock ticks, and a resize makes the screen redraw itself.
+// Keys typed ahead stay for the next reads: a terminal brings key repeat,
+// pastes and a slow link's keys in bursts, and each of them counts.
 int con_read_command_key(int idle_kind);
 // One byte as a character read returns it (FFh and the code of a PF key,
 // both bytes of a double-byte character): the line editor, the questions
@@ -94,6 +100,7 @@ extern const char* const kCommandNormalHelp;
 const CommandInfo* command_info(uint8_t code);
 
 // A key code's command in the key map in force (0: the key does nothing).
+// While the run ends (con_terminating) the ESC key is the ESC command.
 uint8_t key_command(uint8_t key_code);
 
 }  // namespace rova

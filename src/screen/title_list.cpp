@@ -361,7 +361,10 @@ void leave_log() {
 }
 
 int quit() {
-    if (list_actions.finish_log_file(0) == 1 || !settings.confirm_quit || con_ask_yes_no(kAskQuit) == 1) {
+    // A run that ends from outside (a signal, the terminal gone) quits
+    // without the question.
+    if (list_actions.finish_log_file(0) == 1 || !settings.confirm_quit || con_terminating() ||
+        con_ask_yes_no(kAskQuit) == 1) {
         log_close();
         return kListQuit;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminal console in a real terminal: console_probe in tmux at 80x26.
 # Checks the columns of double-byte, half-width and ambiguous-width text in
-# both ROVA_AMBIWIDTH modes, the key codes of F1, Shift+F1, the arrows, Esc
+# both ROVA_AMBIWIDTH modes, box pieces drawn narrow continued by their line, the key codes of F1, Shift+F1, the arrows, Esc
 # and Enter, the message for a terminal that is too small, that an idle
 # probe uses next to no CPU, that a child program gets the terminal back,
 # and that the terminal is in canonical mode with echo again after a normal
@@ -82,6 +82,9 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 start_probe one ROVA_AMBIWIDTH=1 PROBE_CHILD_OUT="$work/child.stty"
 check_columns "ROVA_AMBIWIDTH=1"
 screen one | grep -q 'ＲＯＶＡ ｺﾝｿｰﾙ試験' || fail "Shift-JIS header text"
+# Drawn one column wide, a box piece that reaches to the right is followed
+# by its own line, anything else by a blank: rules and boxes stay whole.
+screen one | grep -q '^罫線: ──│ ┌─┐ └─┘ ┼─ Α Β Γ  *|END' || fail "box pieces not continued: $(screen one | sed -n 8p)"
 
 expected=""
 send_key() {

@@ -1,15 +1,20 @@
 // Leaving a log: the read count for the unread memory in modes 0 to 2, the
-// rewrite decision (the rewrite itself is a separate step), and the unread
-// memory from one run to the next through a real ROVA.DAT.
+// rewrite decision (the rewrite itself is a separate step), the unread
+// memory from one run to the next through a real ROVA.DAT, and a run that
+// is ended from outside.
 #include "persist/exit_processing.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "persist/read_state.h"
 #include "persist/unread_memory.h"
+#include "platform/console/termination.h"
 #include "platform/files.h"
 #include "screen/list_fixture.h"
 
@@ -226,6 +231,56 @@ TEST_F(ExitTest, QuitWithoutSavingLeavesTheReadStateAlone) {
     con.text("y");
     EXPECT_EQ(title_list_run(0), kListQuit);
     EXPECT_EQ(run_options.option_flags & 2, 2);  // the driver then keeps the old line
+}
+
+// SIGTERM, SIGHUP or the terminal gone, wherever the user is: every screen
+// leaves without a question, the read state is kept as a quit keeps it,
+// and nothing is rewritten, even with the rewrite set to go without asking.
+TEST_F(ExitTest, RunEndedFromOutsideKeepsTheReadStateAndAsksNothing) {
+    static int rewrites;
+    struct Case {
+        const char* where;
+        std::function<void(HeadlessConsole&)> keys;
+        bool designated = true;  // a normal quit would rewrite the log
+    };
+    const Case cases[] = {
+        {"the list", [](HeadlessConsole&) {}},
+        {"the content view", [](HeadlessConsole& c) { c.key(TermKey::enter); }},
+        {"the help pages", [](HeadlessConsole& c) { c.key(TermKey::f4); }},
+        {"a file name being typed", [](HeadlessConsole& c) {
+             c.key(TermKey::f4, kModShift);
+             c.text("ab");
+         }},
+        {"the auto display", [](HeadlessConsole& c) { c.text("d"); }},
+        {"a key map without ESC", [](HeadlessConsole& c) {
+             c.action([] { settings.key_command_map.fill(0); });
+         }},
+        // Without designations 終了 gets as far as its question.
+        {"the quit question", [](HeadlessConsole& c) { c.key(TermKey::f1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        rewrites = 0;
+        exit_steps.rewrite_log_file = [] { return ++rewrites, 1; };
+        settings.read_tracking_mode = 1;
+        settings.rewrite_without_asking = 1;
+        open_log(titles(5));
+        if (c.designated) title_set_mark(record(4), title_flag::delete_mark, true);
+        for (int i = 0; i < 2; ++i) {  // titles 1 and 2 are read
+            if (i) con.key(TermKey::down);
+            con.key(TermKey::enter);
+            con.key(TermKey::esc);
+        }
+        c.keys(con);
+        con.action([] { termination_request(SIGTERM); });
+        EXPECT_EQ(title_list_run(0), kListQuit);
+        EXPECT_EQ(unread_memory.unread_position, 2);
+        EXPECT_EQ(rewrites, 0);
+        EXPECT_FALSE(log_is_open());
+        EXPECT_TRUE(con.script_done());
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

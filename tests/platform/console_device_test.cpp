@@ -1,8 +1,9 @@
 // The console device below the console layer: the cell grid, the console
-// escape interpreter, keyboard entries from terminal keys, and the headless
-// script.
+// escape interpreter, the key decoder of terminal bytes, keyboard entries
+// from terminal keys, and the headless script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/console/cell_grid.h"
 #include "platform/console/fmr_keys.h"
 #include "platform/console/headless_console.h"
+#include "platform/console/key_decoder.h"
 #include "platform/encoding.h"
 
 namespace rova {
@@ -65,6 +67,27 @@ TEST(CellGrid, GlyphsOfMarksAndAttributes) {
     g.put_byte(1, 0, 0x1C, 0x0F);
     EXPECT_EQ(g.row_text(0).substr(0, 6), "\xEF\xBF\xAC\xEF\xBF\xAB");
     EXPECT_EQ(g.row_attrs(0).substr(0, 8), "05 0F 07");
+}
+
+TEST(CellGrid, NarrowBoxPiecesAreContinuedByTheirLine) {
+    struct Case {
+        const char* utf8;
+        const char* pad;
+    };
+    const Case cases[] = {
+        {"─", "─"}, {"┌", "─"}, {"┬", "─"}, {"├", "─"}, {"┼", "─"}, {"└", "─"}, {"┴", "─"}, {"┠", "─"},
+        {"━", "━"}, {"┏", "━"}, {"┣", "━"}, {"┿", "━"}, {"―", "―"},
+        {"│", " "}, {"┐", " "}, {"┘", " "}, {"┤", " "}, {"┃", " "}, {"○", " "}, {"→", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const std::string s = sj(c.utf8);
+        ASSERT_EQ(s.size(), 2u);
+        const CellText t = sjis_pair_text(static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]));
+        ASSERT_TRUE(t.ambiguous);
+        EXPECT_STREQ(narrow_ambiguous_pad(t), c.pad);
+    }
+    EXPECT_STREQ(narrow_ambiguous_pad(sjis_pair_text(0x82, 0xA0)), " ");  // あ is no box piece
 }
 
 class DeviceTest : public ::testing::Test {
@@ -158,6 +181,75 @@ TEST(FmrKeys, TerminalKeysBecomeKeyboardEntries) {
     EXPECT_EQ(out[1].c, 0x82);
     EXPECT_EQ(out[1].c2, 0xA0);
     EXPECT_EQ(out[2].c, 0xB6);
+}
+
+// Keys as "key/mods/text" words, for comparing what a decoder made.
+std::string keys_of(const std::vector<TermKeyEvent>& events) {
+    std::string out;
+    for (const TermKeyEvent& ev : events)
+        out += std::to_string(static_cast<int>(ev.key)) + "/" + std::to_string(ev.mods) + "/" + ev.text + " ";
+    return out;
+}
+
+std::string decode_in_pieces(const std::string& bytes, size_t piece) {
+    KeyDecoder d;
+    d.add_sequence("\x1b[[A", TermKey::f1, 0);  // the Linux console's F1
+    std::vector<TermKeyEvent> out;
+    for (size_t i = 0; i < bytes.size(); i += piece) d.feed(bytes.substr(i, piece), &out);
+    d.expire(&out);
+    EXPECT_FALSE(d.holding());
+    return keys_of(out);
+}
+
+TEST(KeyDecoder, BytesSplitAnywhereGiveTheSameKeys) {
+    const std::string stream = "\x1b[1;2Aa\x1bq\x1b[[A\x1b[15;5~" + std::string("あ") +
+                               "\x1bOP\x1b[97;2u\x1b[?1;2c\x1b[1;2\rx\x1b\x1b[B\x1b[" +
+                               std::string(80, '1') + "~y\xe3\x81\x82\x1b";
+    const std::string whole = decode_in_pieces(stream, stream.size());
+    for (size_t piece : {1u, 2u, 3u, 5u, 7u}) EXPECT_EQ(decode_in_pieces(stream, piece), whole) << piece;
+    // up+shift, a, Alt+q, F1, Ctrl+F5, あ, F1, A, Enter (the broken sequence
+    // is dropped), x, Alt+down, y, あ, Esc.
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), ' '), 14) << whole;
+}
+
+TEST(KeyDecoder, TerminfoSequencesComeFirst) {
+    KeyDecoder d;
+    std::vector<TermKeyEvent> out;
+    d.feed("\x1b[25~\x1b[[A", &out);  // the grammar knows neither: ESC [ [ is its whole sequence
+    d.expire(&out);
+    EXPECT_EQ(keys_of(out), keys_of({{TermKey::character, 0, "A"}}));
+    out.clear();
+    d.add_sequence("\x1b[25~", TermKey::f1, kModShift);
+    d.add_sequence("\x1b[[A", TermKey::f1, 0);
+    d.feed("\x1b[25~\x1b[[A", &out);
+    EXPECT_EQ(keys_of(out), keys_of({{TermKey::f1, kModShift, ""}, {TermKey::f1, 0, ""}}));
+}
+
+TEST(KeyDecoder, WhatMayGrowWaitsThenExpires) {
+    struct Case {
+        const char* bytes;
+        int wait_ms;
+        std::vector<TermKeyEvent> after_the_wait;
+    };
+    const Case cases[] = {
+        {"\x1b", 100, {{TermKey::esc, 0, ""}}},
+        {"\x1b[", 100, {{TermKey::character, kModAlt, "["}}},
+        {"\x1bO", 100, {{TermKey::character, kModAlt, "O"}}},
+        {"\x1b\x1b", 100, {{TermKey::esc, 0, ""}, {TermKey::esc, 0, ""}}},
+        {"\x1b[1;", 500, {}},  // a sequence cut short is dropped
+        {"\xe3\x81", 500, {}},  // so is half a character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        KeyDecoder d;
+        std::vector<TermKeyEvent> out;
+        d.feed(c.bytes, &out);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(d.wait_ms(), c.wait_ms);
+        d.expire(&out);
+        EXPECT_EQ(keys_of(out), keys_of(c.after_the_wait));
+        EXPECT_EQ(d.wait_ms(), 0);
+    }
 }
 
 TEST(Headless, ScriptIsTypedAsTheProgramWaits) {

@@ -17,6 +17,7 @@
 
 #include "config/settings.h"
 #include "platform/console/headless_console.h"
+#include "platform/console/termination.h"
 #include "platform/encoding.h"
 #include "platform/hooks.h"
 #include "screen/con_hooks.h"
@@ -40,6 +41,7 @@ protected:
 
     void TearDown() override {
         con_restore(0);
+        termination_reset();
         con_use_device(nullptr);
         screen_hooks_reset();
         screen_state_reset();

@@ -1,5 +1,6 @@
-// Key codes: terminal keys through the keyboard entries and the bank rules,
-// the key names, the command table, and the key reader's idle work.
+// Key codes: terminal keys and the bytes terminals send through the
+// keyboard entries and the bank rules, keys typed ahead, the key names, the
+// command table, and the key reader's idle work.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "screen/headless_fixture.h"
 #include "screen/keyboard.h"
+#include "screen/list_fixture.h"
 
 namespace rova {
 namespace {
@@ -171,14 +173,102 @@ TEST_F(KeyboardTest, LabelBankFollowsTheModifiers) {
     EXPECT_EQ(shown, (std::vector<int>{4}));
 }
 
-TEST_F(KeyboardTest, BankCyclingCountsModifierPresses) {
+// A terminal reports the modifiers with the key they modify: with bank
+// cycling on, that key still selects its own bank.
+TEST_F(KeyboardTest, BankCyclingTakesTheBankOfTheKeysModifiers) {
     settings.pf_bank_cycling = 1;
-    con.key(TermKey::f1, kModCtrl);  // the first press moves to bank 1
-    EXPECT_EQ(con_read_command_key(0), 0xA1);
-    con.key(TermKey::f1, kModShift);  // the counter starts again for each key
-    EXPECT_EQ(con_read_command_key(0), 0xA1);
-    con.key(TermKey::f1);
-    EXPECT_EQ(con_read_command_key(0), 0x81);
+    const KeyCase cases[] = {
+        {"Ctrl+F8", TermKey::f8, kModCtrl, 0xC8},
+        {"Ctrl+Shift+F8", TermKey::f8, kModCtrl | kModShift, 0xFC},
+        {"Shift+F8", TermKey::f8, kModShift, 0xA8},
+        {"F8", TermKey::f8, 0, 0x88},
+        {"Ctrl+Up", TermKey::up, kModCtrl, 0xD0},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        con.key(c.key, c.mods);
+        EXPECT_EQ(con_read_command_key(0), c.code);
+    }
+}
+
+// What terminals send, read whole: every escape sequence either names its
+// key or is dropped whole, so none of it acts as ESC, digits or letters.
+// Each row is followed by a plain "z", which must come next.
+TEST_F(KeyboardTest, EscapeSequencesGiveTheirKeyCodesOrNothing) {
+    struct Case {
+        const char* bytes;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        // Cursor keys: normal and application mode, every modifier (2 Shift,
+        // 3 Alt, 4 Alt+Shift, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt, 8 all).
+        {"\x1b[A", {0x90}}, {"\x1bOA", {0x90}}, {"\x1b[1;2A", {0xB0}}, {"\x1b[1;3A", {0x90}},
+        {"\x1b[1;4A", {0xB0}}, {"\x1b[1;5A", {0xD0}}, {"\x1b[1;6A", {0x90}}, {"\x1b[1;7A", {0xD0}},
+        {"\x1b[1;8A", {0x90}}, {"\x1b[1;2B", {0xB1}}, {"\x1b[1;5C", {0xD3}}, {"\x1b[1;2D", {0xB2}},
+        {"\x1bO2B", {0xB1}},
+        // Home and End (CLS) in their forms.
+        {"\x1b[H", {0x96}}, {"\x1bOH", {0x96}}, {"\x1b[1~", {0x96}}, {"\x1b[7~", {0x96}},
+        {"\x1b[F", {0xB6}}, {"\x1b[4~", {0xB6}}, {"\x1b[1;5H", {0xD6}},
+        // F1-F4: SS3, the modified CSI forms, the old ESC O m P form, CSI 11~.
+        {"\x1bOP", {0x81}}, {"\x1b[1;2P", {0xA1}}, {"\x1b[1;5P", {0xC1}}, {"\x1b[1;6P", {0xF5}},
+        {"\x1b[1;3P", {0x8D}}, {"\x1b[1;4Q", {0xAE}}, {"\x1b[1;7S", {0xF0}}, {"\x1bO2P", {0xA1}},
+        {"\x1b[11~", {0x81}}, {"\x1b[14;5~", {0xC4}},
+        // F5-F12 by CSI n ~ with every bank; Alt+F5-F8 are PF17-PF20.
+        {"\x1b[15~", {0x85}}, {"\x1b[18;2~", {0xA7}}, {"\x1b[19;5~", {0xC8}}, {"\x1b[19;6~", {0xFC}},
+        {"\x1b[19;3~", {0xE4}}, {"\x1b[19;4~", {0xEC}}, {"\x1b[21~", {0x8A}}, {"\x1b[23~", {0x8B}},
+        {"\x1b[24;5~", {0xCC}}, {"\x1b[20;6~", {0xFD}},
+        // Editing keys.
+        {"\x1b[5~", {0x9C}}, {"\x1b[6;2~", {0xBE}}, {"\x1b[2~", {0x98}}, {"\x1b[3~", {0x99}},
+        {"\x1b[3;2~", {0xB9}}, {"\x1b[Z", {0x09}},
+        // Return with modifiers: CSI u, modifyOtherKeys, the keypad's Enter.
+        {"\x1b[13u", {0x0D}}, {"\x1b[13;2u", {0xA0}}, {"\x1b[27;5;13~", {0xC0}}, {"\x1b[13;6u", {0x0D}},
+        {"\x1bOM", {0x0D}},
+        // Characters reported as codes, and the keypad in application mode.
+        {"\x1b[97u", {'a'}}, {"\x1b[97;2u", {'A'}}, {"\x1b[27;2;65~", {'A'}}, {"\x1b[97;5u", {0x01}},
+        {"\x1b[27;5;97~", {0x01}}, {"\x1b[27u", {0x1B}}, {"\x1bOk", {'+'}}, {"\x1bOq", {0x81}},
+        // Alt with a character is one key that no command has; the same key
+        // through CSI u and modifyOtherKeys.
+        {"\x1bq", {0xE5}}, {"\x1bQ", {0xE5}}, {"\x1b" "1", {0xE5}}, {"\x1b\xe3\x81\x82", {0xE5}},
+        {"\x1b[113;3u", {0xE5}}, {"\x1b[27;3;113~", {0xE5}},
+        // ESC before a sequence (Alt), a lone ESC, ESC before a control key.
+        {"\x1b\x1b[B", {0x91}}, {"\x1b", {0x1B}}, {"\x1b\x1b", {0x1B, 0x1B}}, {"\x1b\r", {0x1B, 0x0D}},
+        // Unknown sequences are dropped whole.
+        {"\x1b[?1;2c", {}}, {"\x1b[200~", {}}, {"\x1b[1;2E", {}}, {"\x1b[38;5;1m", {}}, {"\x1b[1$x", {}},
+        {"\x1b[99~", {}}, {"\x1bO5Z", {}}, {"\x1b[57399u", {}}, {"\x1b[97;1:3u", {}}, {"\x1b[5A", {}},
+        {"\x1b[>0;1;2u", {}}, {"\x1b[1;2;3;4;5;6;7;8;9~", {}},
+        // Garbage longer than any sequence, and one broken by a control byte.
+        {"\x1b[1111111111111111111111111111111111111111111111111111111111111111111111111A", {}},
+        {"\x1b[1;2\r", {0x0D}},
+        // Bytes that are no UTF-8.
+        {"\xff\xc3(", {'('}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        con.bytes(c.bytes);
+        con.text("z");
+        for (int code : c.codes) EXPECT_EQ(con_read_command_key(0), code);
+        EXPECT_EQ(con_read_command_key(0), 'z');
+        EXPECT_FALSE(con.key_ready());
+    }
+}
+
+class TypeAheadTest : public ListScreen {};
+
+// Key repeat, a paste or a slow link bring keys in bursts: each key counts.
+TEST_F(TypeAheadTest, KeysInOneBurstAllCount) {
+    open_log(titles(12));
+    std::string six_downs;
+    for (int i = 0; i < 6; ++i) six_downs += "\x1b[B";
+    con.bytes(six_downs);
+    snap();
+    con.bytes("\x1b[A\x1b[A" "4");  // two up, then PF4 (help) whose page ESC leaves
+    con.text("\x1b");
+    snap();
+    quit_keys();
+    EXPECT_EQ(title_list_run(0), kListQuit);
+    ASSERT_EQ(snaps_.size(), 2u);
+    EXPECT_EQ(snaps_[0].cursor, 9);  // title 7
+    EXPECT_EQ(snaps_[1].cursor, 7);  // title 5, after the help page
 }
 
 TEST_F(KeyboardTest, KeyReadClearsTheMessage) {

@@ -7,7 +7,9 @@
 // on a terminal that keeps the columns, the markers line up. Every key
 // pressed shows its key code and key name, and the codes so far are listed
 // on row 12. c runs "stty -a" as a child program (into $PROBE_CHILD_OUT)
-// with the terminal handed back. q, F10 or the digit 0 (PF10) end the probe.
+// with the terminal handed back. q, F10 or the digit 0 (PF10) end the probe;
+// SIGTERM and SIGHUP end it through the same way out, then as the signal
+// would (a lost terminal: exit code 129).
 //
 // Options: -20 starts in the 20-line mode.
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "platform/console/termination.h"
 #include "platform/encoding.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
 
     for (;;) {
         const int code = con_read_command_key(0);
+        if (con_terminating()) break;
         char buf[80];
         const char* name = key_name(static_cast<uint8_t>(code));
         std::snprintf(buf, sizeof buf, " %02X", code);
@@ -122,5 +126,5 @@ int main(int argc, char** argv) {
     con_clear_screen();
     con_lines_restore(screen_state.start_lines);
     con_restore(0);
-    return 0;
+    return termination_finish(0);
 }

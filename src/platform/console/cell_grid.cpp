@@ -1,6 +1,7 @@
 #include "platform/console/cell_grid.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace rova {
 
@@ -109,6 +110,31 @@ CellText cell_glyph(const CellGrid& grid, int col, int row) {
     case 0x1F: return {"\xEF\xBF\xAC", 1, false};  // line-end mark, halfwidth ↓
     default: return sjis_byte_text(c.code);
     }
+}
+
+const char* narrow_ambiguous_pad(const CellText& text) {
+    struct Continued {
+        const char* piece;
+        const char* line;
+    };
+    static constexpr const char* kLight = "\u2500";  // ─
+    static constexpr const char* kHeavy = "\u2501";  // ━
+    static constexpr Continued kPieces[] = {
+        // ─ ┌ └ ├ ┬ ┴ ┼, and ┠ ┰ ┸ ╂ (heavy vertical, light horizontal)
+        {"\u2500", kLight}, {"\u250C", kLight}, {"\u2514", kLight}, {"\u251C", kLight},
+        {"\u252C", kLight}, {"\u2534", kLight}, {"\u253C", kLight}, {"\u2520", kLight},
+        {"\u2530", kLight}, {"\u2538", kLight}, {"\u2542", kLight},
+        // ━ ┏ ┗ ┣ ┳ ┻ ╋, and ┝ ┯ ┷ ┿ (light vertical, heavy horizontal)
+        {"\u2501", kHeavy}, {"\u250F", kHeavy}, {"\u2517", kHeavy}, {"\u2523", kHeavy},
+        {"\u2533", kHeavy}, {"\u253B", kHeavy}, {"\u254B", kHeavy}, {"\u251D", kHeavy},
+        {"\u252F", kHeavy}, {"\u2537", kHeavy}, {"\u253F", kHeavy},
+        {"\u2015", "\u2015"},  // ― the horizontal bar
+    };
+    if (text.ambiguous && text.utf8) {
+        for (const Continued& c : kPieces)
+            if (std::strcmp(text.utf8, c.piece) == 0) return c.line;
+    }
+    return " ";
 }
 
 std::string CellGrid::row_text(int row) const {

@@ -81,4 +81,12 @@ private:
 // and line-end marks).
 CellText cell_glyph(const CellGrid& grid, int col, int row);
 
+// What fills the second column of an ambiguous-width double-byte character
+// that the terminal draws one column wide: a box-drawing or line piece that
+// reaches to the right is continued by its own horizontal line (─ after
+// ─ ┌ ┬ ├ ┼ └ ┴ and their heavy-vertical forms, ━ after the heavy ones),
+// so that the boxes and rules drawn in logs stay unbroken; anything else
+// by a blank.
+const char* narrow_ambiguous_pad(const CellText& text);
+
 }  // namespace rova

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/console/termination.h"
 #include "platform/encoding.h"
 #include "platform/sjis.h"
 
@@ -33,6 +34,13 @@ std::vector<int> parse_params(const std::string& p) {
 int param(const std::vector<int>& v, size_t i, int def) {
     return i < v.size() && v[i] >= 0 ? v[i] : def;
 }
+
+// While the run ends, ESC keys come as fast as the screens read them; a
+// screen that does not leave on ESC gets them more slowly after a while,
+// and after about a minute the run is given up.
+constexpr int kUnwindFreeKeys = 500;
+constexpr int kUnwindPauseMs = 10;
+constexpr int kUnwindMaxKeys = kUnwindFreeKeys + 6000;
 
 }  // namespace
 
@@ -273,14 +281,53 @@ void ConsoleDevice::feed_sjis(std::string_view sjis) {
     for (const FmrKey& k : keys) queue_.push_back(k);
 }
 
+void ConsoleDevice::feed_terminal(std::string_view bytes) {
+    std::vector<TermKeyEvent> events;
+    decoder_.feed(bytes, &events);
+    last_input_ms_ = now_ms();
+    for (const TermKeyEvent& ev : events) feed(ev);
+}
+
+int ConsoleDevice::held_input_due_ms() {
+    if (!decoder_.holding()) return -1;
+    const int64_t left = last_input_ms_ + decoder_.wait_ms() - now_ms();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+void ConsoleDevice::expire_held_input() {
+    if (held_input_due_ms() != 0) return;
+    std::vector<TermKeyEvent> events;
+    decoder_.expire(&events);
+    for (const TermKeyEvent& ev : events) feed(ev);
+}
+
+bool ConsoleDevice::terminating() const { return termination_pending() != 0; }
+
+void ConsoleDevice::unwinding_stuck() { termination_abandon(); }
+
+FmrKey ConsoleDevice::unwinding_key() {
+    // What the user typed no longer counts.
+    queue_.clear();
+    bytes_.clear();
+    decoder_.reset();
+    if (++unwinding_keys_ > kUnwindFreeKeys) {
+        if (unwinding_keys_ > kUnwindMaxKeys) unwinding_stuck();
+        pause_ms(kUnwindPauseMs);
+    }
+    FmrKey k;
+    k.c = 0x1B;
+    k.k = 0x01;
+    return k;
+}
+
 bool ConsoleDevice::key_ready() {
-    if (!buffer_empty()) return true;
+    if (terminating() || !buffer_empty()) return true;
     poll_input(0);
-    return !buffer_empty();
+    return !buffer_empty() || terminating();
 }
 
 uint8_t ConsoleDevice::shift_state() {
-    if (!key_ready() || !bytes_.empty()) return 0;
+    if (!key_ready() || !bytes_.empty() || terminating()) return 0;
     return queue_.front().shift;
 }
 
@@ -289,12 +336,13 @@ bool ConsoleDevice::wait_key(int timeout_ms) {
     if (resized_) return false;
     poll_input(timeout_ms);
     if (timeout_ms < 0) {
-        while (buffer_empty() && !resized_) poll_input(timeout_ms);
+        while (buffer_empty() && !resized_ && !terminating()) poll_input(timeout_ms);
     }
-    return !buffer_empty();
+    return !buffer_empty() || terminating();
 }
 
 FmrKey ConsoleDevice::read_key() {
+    if (terminating()) return unwinding_key();
     if (!bytes_.empty()) {
         FmrKey k;
         k.c = bytes_.front();
@@ -302,6 +350,7 @@ FmrKey ConsoleDevice::read_key() {
         return k;
     }
     while (queue_.empty()) {
+        if (terminating()) return unwinding_key();
         if (!key_ready()) poll_input(-1);
     }
     FmrKey k = queue_.front();
@@ -311,6 +360,7 @@ FmrKey ConsoleDevice::read_key() {
 
 uint8_t ConsoleDevice::read_byte() {
     for (;;) {
+        if (terminating()) return unwinding_key().c;
         if (!bytes_.empty()) {
             uint8_t b = bytes_.front();
             bytes_.pop_front();
@@ -321,7 +371,7 @@ uint8_t ConsoleDevice::read_byte() {
             bytes_.push_back(k.c2);
             return k.c;
         }
-        if (k.c != 0) return k.c;
+        if (k.c != 0 && !k.unmapped) return k.c;
     }
 }
 

@@ -14,6 +14,12 @@
 // FM-R console escape sequences against the grid; they never reach the
 // terminal as they are. write_raw() sends the user's own configured strings
 // to the terminal unchanged.
+//
+// Keyboard input arrives either as the bytes a terminal sends, read whole
+// into keys by the key decoder (feed_terminal), or as key events (feed).
+// Keys typed ahead are all kept. Once the run must end (a termination
+// signal, the terminal gone: platform/console/termination.h), every key read
+// returns ESC, so that the screens leave through their own ways out.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,7 @@
 
 #include "platform/console/cell_grid.h"
 #include "platform/console/fmr_keys.h"
+#include "platform/console/key_decoder.h"
 
 namespace rova {
 
@@ -59,6 +66,10 @@ public:
     // False when no key can ever arrive (no terminal on standard input and
     // the device not set up): waits for a key then return at once.
     virtual bool keyboard_present() { return true; }
+    // Why start() refused a terminal that is there (it cannot place the
+    // cursor: TERM=dumb, an unknown type), as a sentence for the user;
+    // nullptr when it did not.
+    virtual const char* start_refusal() const { return nullptr; }
 
     // Geometry.
     int text_lines() const { return text_lines_; }
@@ -92,7 +103,7 @@ public:
     bool key_ready();
     // True when an entry is already in the buffer, without looking for more
     // input: a byte that arrived together with the one just read.
-    bool buffered() const { return !buffer_empty(); }
+    bool buffered() const { return !buffer_empty() && !terminating(); }
     // The shift state held with the next entry; 0 when nothing waits.
     uint8_t shift_state();
     // Waits until an entry is in the buffer, at most timeout_ms (negative:
@@ -111,6 +122,12 @@ public:
     // or Shift-JIS bytes as typed characters.
     void feed(const TermKeyEvent& ev);
     void feed_sjis(std::string_view sjis);
+    // Bytes as the terminal sent them, through the key decoder.
+    void feed_terminal(std::string_view bytes);
+    KeyDecoder& key_decoder() { return decoder_; }
+
+    // The run must end (termination_pending): every key read is ESC.
+    bool terminating() const;
 
 protected:
     // Moves typed input into the buffer (through feed()), waiting at most
@@ -123,6 +140,17 @@ protected:
     void set_term_size(int rows, int cols);
     // The bytes write_console() produces while inactive.
     virtual void write_stdout(const std::string& utf8) = 0;
+    // Sleeps (headless: lets the clock run).
+    virtual void pause_ms(int ms) = 0;
+    // The screens keep reading keys long after the run was asked to end:
+    // some wait cannot be left. The default gives up and ends the process.
+    virtual void unwinding_stuck();
+
+    // Milliseconds until bytes held back by the key decoder are due to
+    // become keys (0: now); -1 when none are held.
+    int held_input_due_ms();
+    // Turns held-back bytes into keys once their wait is over.
+    void expire_held_input();
 
     bool buffer_empty() const { return queue_.empty() && bytes_.empty(); }
     bool resize_pending() const { return resized_; }
@@ -152,9 +180,16 @@ private:
     int pending_lead_ = -1;
     int saved_col_ = 1, saved_row_ = 1;
 
+    // The key read while the run ends: ESC, slower and slower if the
+    // screens do not get out.
+    FmrKey unwinding_key();
+
     KeyDefinitions defs_;
     std::deque<FmrKey> queue_;
     std::deque<uint8_t> bytes_;  // bytes left over from a multi-byte entry
+    KeyDecoder decoder_;
+    int64_t last_input_ms_ = 0;  // when the terminal's last bytes came
+    int unwinding_keys_ = 0;
 };
 
 }  // namespace rova

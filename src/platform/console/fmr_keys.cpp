@@ -69,6 +69,13 @@ void fmr_keys_from_sjis(std::string_view sjis, std::vector<FmrKey>* out) {
 void fmr_keys_from_event(const TermKeyEvent& ev, const KeyDefinitions& defs, std::vector<FmrKey>* out) {
     const uint8_t s = shift_state(ev.mods);
     if (ev.key == TermKey::character) {
+        if (ev.mods & kModAlt) {
+            FmrKey k;
+            k.f = 0x80;
+            k.unmapped = true;
+            out->push_back(k);
+            return;
+        }
         size_t first = out->size();
         fmr_keys_from_sjis(utf8_to_sjis(ev.text), out);
         for (size_t i = first; i < out->size(); ++i) (*out)[i].shift = s;

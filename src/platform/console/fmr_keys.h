@@ -54,6 +54,10 @@ struct FmrKey {
     // whole; the byte reader hands out both bytes.
     bool pair = false;
     uint8_t c2 = 0;
+    // A key the FM-R keyboard has no key for (a character typed with Alt):
+    // it types nothing, and the keyboard layer gives it a key code without
+    // a name, so that no command is bound to it.
+    bool unmapped = false;
 };
 
 // How many PF key slots are redefined (0, 10 or 24) and whether the control
@@ -64,7 +68,8 @@ struct KeyDefinitions {
 };
 
 // Appends the entries of one terminal key event. Typed text is converted to
-// Shift-JIS (CP932); characters it cannot hold are dropped.
+// Shift-JIS (CP932); characters it cannot hold are dropped. A character with
+// Alt is one unmapped entry.
 void fmr_keys_from_event(const TermKeyEvent& ev, const KeyDefinitions& defs, std::vector<FmrKey>* out);
 
 // Entries for Shift-JIS bytes typed as they are (a lead byte followed by a

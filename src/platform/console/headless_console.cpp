@@ -52,6 +52,10 @@ void HeadlessConsole::sjis(const std::string& bytes) {
     script_.push_back(Item{Item::sjis, {}, bytes, 0, {}, 0, 0});
 }
 
+void HeadlessConsole::bytes(const std::string& terminal) {
+    script_.push_back(Item{Item::terminal, {}, terminal, 0, {}, 0, 0});
+}
+
 void HeadlessConsole::idle(int64_t ms) { script_.push_back(Item{Item::idle, {}, {}, ms, {}, 0, 0}); }
 
 void HeadlessConsole::action(std::function<void()> fn) {
@@ -63,8 +67,16 @@ void HeadlessConsole::resize(int rows, int cols) {
 }
 
 void HeadlessConsole::poll_input(int timeout_ms) {
-    if (!buffer_empty()) return;
-    while (!script_.empty()) {
+    if (!buffer_empty() || terminating()) return;
+    for (;;) {
+        if (key_decoder().holding() && (script_.empty() || script_.front().kind != Item::terminal)) {
+            // Nothing more comes in time: what the decoder holds expires.
+            const int due = held_input_due_ms();
+            if (due > 0) clock_ms_ += due;
+            expire_held_input();
+            if (!buffer_empty()) return;
+        }
+        if (script_.empty()) break;
         Item& it = script_.front();
         switch (it.kind) {
         case Item::key: {
@@ -81,6 +93,14 @@ void HeadlessConsole::poll_input(int timeout_ms) {
             idle_total_ = 0;
             feed_sjis(b);
             return;
+        }
+        case Item::terminal: {
+            std::string b = it.bytes;
+            script_.pop_front();
+            idle_total_ = 0;
+            feed_terminal(b);
+            if (!buffer_empty()) return;
+            continue;  // held back, or nothing that is a key
         }
         case Item::action: {
             auto fn = std::move(it.fn);

@@ -4,7 +4,10 @@
 //
 // The script is consumed as the program waits for keys: one key is "typed"
 // each time the program looks at an empty keyboard buffer, so typing ahead
-// and flushing behave as for a user who types after each prompt. Time is
+// and flushing behave as for a user who types after each prompt; bytes()
+// items are what a terminal sends, in one burst, read through the key
+// decoder (what it holds back expires when the next item is no more bytes).
+// Time is
 // virtual: a wait with nothing left to type advances the clock by its
 // timeout, and idle() items let the clock run at a chosen point. A program
 // that waits for a key with the script used up fails the test (an
@@ -36,6 +39,7 @@ public:
     void key(TermKey k, uint8_t mods = 0);
     void text(const std::string& utf8);        // each character one key
     void sjis(const std::string& bytes);       // Shift-JIS bytes typed in one burst
+    void bytes(const std::string& terminal);   // terminal input bytes, one burst
     void idle(int64_t ms);                     // the user waits this long
     void action(std::function<void()> fn);     // runs when reached
     void resize(int rows, int cols = 80);
@@ -62,10 +66,16 @@ protected:
     void poll_input(int timeout_ms) override;
     void drain_input() override {}
     void write_stdout(const std::string& utf8) override { stdout_ += utf8; }
+    void pause_ms(int ms) override { clock_ms_ += ms; }
+    // A test of a screen that does not leave on ESC fails instead of ending
+    // the test program.
+    void unwinding_stuck() override {
+        throw std::runtime_error("headless console: the screens do not leave while the run ends");
+    }
 
 private:
     struct Item {
-        enum Kind { key, sjis, idle, action, resize } kind;
+        enum Kind { key, sjis, terminal, idle, action, resize } kind;
         TermKeyEvent ev;
         std::string bytes;
         int64_t ms = 0;

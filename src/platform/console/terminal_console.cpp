@@ -15,8 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "platform/console/termination.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -73,24 +74,19 @@ void on_winch(int) {
     errno = saved;
 }
 
-// SIGTERM, SIGHUP and the crash signals: give the terminal back, then let
-// the signal do what it would have done (the handler was installed with
-// SA_RESETHAND, so the default action follows).
+// The crash signals: give the terminal back, then let the signal do what it
+// would have done (the handler was installed with SA_RESETHAND, so the
+// default action follows). SIGTERM and SIGHUP are termination.cpp's.
 void on_fatal(int sig) {
     restore_terminal_now();
     ::raise(sig);
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void at_exit_restore() { restore_terminal_now(); }
 
-// --- key decoding ----------------------------------------------------------
-
-struct KeyId {
-    TermKey key;
-    uint8_t mods;
-};
+// --- the terminal's key sequences ------------------------------------------
 
 // The modifier number of an xterm-style key name suffix (2..8) as our bits.
 uint8_t mods_from_xterm(int m) {
@@ -102,25 +98,58 @@ uint8_t mods_from_xterm(int m) {
     return mods;
 }
 
-std::string utf8_of(wint_t wc) {
-    std::string s;
-    auto u = static_cast<uint32_t>(wc);
-    if (u < 0x80) {
-        s.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (u >> 6)));
-        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else if (u < 0x10000) {
-        s.push_back(static_cast<char>(0xE0 | (u >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xF0 | (u >> 18)));
-        s.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
+const char* terminfo_string(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return nullptr;
     return s;
+}
+
+// Tells the decoder the key sequences that the terminfo entry announces.
+void announce_terminfo_keys(KeyDecoder& decoder) {
+    decoder.clear_sequences();
+    struct Cap {
+        const char* name;
+        TermKey key;
+        uint8_t mods;
+    };
+    static const Cap kCaps[] = {
+        {"kcuu1", TermKey::up, 0},          {"kcud1", TermKey::down, 0},
+        {"kcub1", TermKey::left, 0},        {"kcuf1", TermKey::right, 0},
+        {"kri", TermKey::up, kModShift},    {"kind", TermKey::down, kModShift},
+        {"kLFT", TermKey::left, kModShift}, {"kRIT", TermKey::right, kModShift},
+        {"khome", TermKey::home, 0},        {"kend", TermKey::end, 0},
+        {"kHOM", TermKey::home, kModShift}, {"kEND", TermKey::end, kModShift},
+        {"kpp", TermKey::page_up, 0},       {"knp", TermKey::page_down, 0},
+        {"kPRV", TermKey::page_up, kModShift}, {"kNXT", TermKey::page_down, kModShift},
+        {"kich1", TermKey::insert, 0},      {"kIC", TermKey::insert, kModShift},
+        {"kdch1", TermKey::del, 0},         {"kDC", TermKey::del, kModShift},
+        {"kent", TermKey::enter, 0},        {"kcbt", TermKey::tab, kModShift},
+        {"ka1", TermKey::home, 0},          {"kc1", TermKey::end, 0},
+        {"ka3", TermKey::page_up, 0},       {"kc3", TermKey::page_down, 0},
+    };
+    for (const Cap& c : kCaps)
+        if (const char* seq = terminfo_string(c.name)) decoder.add_sequence(seq, c.key, c.mods);
+    // kf13-kf24 are Shift+F1-F12, then Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+    static const uint8_t kGroupMods[] = {0, kModShift, kModCtrl, kModCtrl | kModShift, kModAlt, kModAlt | kModShift};
+    for (int n = 1; n <= 63; ++n) {
+        const std::string name = "kf" + std::to_string(n);
+        if (const char* seq = terminfo_string(name.c_str()))
+            decoder.add_sequence(seq, static_cast<TermKey>(static_cast<int>(TermKey::f1) + (n - 1) % 12),
+                                 kGroupMods[(n - 1) / 12]);
+    }
+    // Modified cursor and editing keys are extended names: kUP5 is Ctrl+Up.
+    const std::pair<const char*, TermKey> bases[] = {
+        {"kUP", TermKey::up},       {"kDN", TermKey::down},       {"kLFT", TermKey::left},
+        {"kRIT", TermKey::right},   {"kHOM", TermKey::home},      {"kEND", TermKey::end},
+        {"kPRV", TermKey::page_up}, {"kNXT", TermKey::page_down}, {"kIC", TermKey::insert},
+        {"kDC", TermKey::del},
+    };
+    for (auto [base, key] : bases) {
+        for (int m = 2; m <= 8; ++m) {
+            const std::string name = std::string(base) + std::to_string(m);
+            if (const char* seq = terminfo_string(name.c_str())) decoder.add_sequence(seq, key, mods_from_xterm(m));
+        }
+    }
 }
 
 // FM colour order (blue bit 0, red bit 1, green bit 2) to ANSI.
@@ -156,6 +185,7 @@ public:
         return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
     bool keyboard_present() override { return active_ || ::isatty(STDIN_FILENO); }
+    const char* start_refusal() const override { return refusal_.empty() ? nullptr : refusal_.c_str(); }
 
 protected:
     void poll_input(int timeout_ms) override;
@@ -168,14 +198,14 @@ protected:
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
         std::fflush(stdout);
     }
+    void pause_ms(int ms) override { ::poll(nullptr, 0, ms); }
 
 private:
     void install_signals();
     void remove_signals();
-    void build_key_table();
-    void read_curses_input();
-    void take_keycode(int code);
-    void take_char(wint_t wc);
+    bool terminal_usable();
+    void read_available();
+    void poll_inactive(int timeout_ms);
     void check_size();
     void draw_too_small(std::string& out);
     void move_to(std::string& out, int col, int row);  // 1-based terminal position
@@ -183,8 +213,7 @@ private:
     void draw_unit(std::string& out, int col, int row);
 
     SCREEN* screen_ = nullptr;
-    WINDOW* pad_ = nullptr;
-    std::unordered_map<int, KeyId> ext_keys_;
+    std::string refusal_;
     struct sigaction old_actions_[sizeof kFatalSignals / sizeof kFatalSignals[0]] {};
     struct sigaction old_winch_ {};
     bool signals_installed_ = false;
@@ -201,7 +230,7 @@ private:
     uint8_t term_attr_ = 0;
     int cursor_visible_ = -1;  // -1 unknown
     int64_t last_quick_poll_ms_ = -1000;
-    std::string civis_, cnorm_;
+    std::string civis_, cnorm_, smkx_, rmkx_;
 };
 
 std::string cap_or(const char* name, const char* fallback) {
@@ -210,33 +239,58 @@ std::string cap_or(const char* name, const char* fallback) {
     return s;
 }
 
+// The screens need a terminal that places the cursor; TERM=dumb and
+// unknown types are refused before anything is drawn.
+bool TerminalConsole::terminal_usable() {
+    const char* term = std::getenv("TERM");
+    const std::string name = term && *term ? term : "(not set)";
+    if (!screen_) {
+        refusal_ = "TERM=" + name + " is not a terminal type known here: the screens need a terminal that places the "
+                   "cursor (TERM=xterm-256color, tmux-256color ...)";
+        return false;
+    }
+    if (!terminfo_string("cup")) {
+        refusal_ = "TERM=" + name + " cannot place the cursor: the screens need a full-screen terminal "
+                   "(TERM=xterm-256color, tmux-256color ...)";
+        return false;
+    }
+    return true;
+}
+
 bool TerminalConsole::start() {
     if (active_) return true;
+    refusal_.clear();
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
 
-    // The terminal is UTF-8; curses must read it so.
+    // The terminal is UTF-8; so is the text written to it.
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     if (const char* a = std::getenv("ROVA_AMBIWIDTH")) ambiwidth_ = std::strcmp(a, "2") == 0 ? 2 : 1;
+    // A lone Esc is told from an escape sequence by this pause.
+    const char* delay = std::getenv("ESCDELAY");
+    key_decoder().set_esc_delay(delay && *delay ? std::atoi(delay) : 100);
 
     if (::tcgetattr(STDIN_FILENO, &g_restore.termios_saved) != 0) return false;
     if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
 
     // Our handlers go in first: curses leaves signals alone that already
     // have one.
+    termination_install(restore_terminal_now);
     install_signals();
     if (!screen_) {
+        // newterm() reads the terminfo entry and writes nothing yet.
         screen_ = newterm(nullptr, stdout, stdin);
-        if (!screen_) {
+        if (!terminal_usable()) {
+            if (screen_) {
+                delscreen(screen_);
+                screen_ = nullptr;
+            }
+            // Curses has set its modes already (output without CR LF).
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.termios_saved);
             remove_signals();
             return false;
         }
-        // A lone Esc is told from an escape sequence by this pause.
-        if (!std::getenv("ESCDELAY")) set_escdelay(100);
-        pad_ = newpad(1, 1);
-        keypad(pad_, TRUE);
-        nodelay(pad_, TRUE);
-        build_key_table();
+        announce_terminfo_keys(key_decoder());
         static bool registered = false;
         if (!registered) {
             std::atexit(at_exit_restore);
@@ -248,11 +302,15 @@ bool TerminalConsole::start() {
     raw();
     noecho();
     nonl();
-    wrefresh(stdscr);  // enters the alternate screen and keypad mode
+    wrefresh(stdscr);  // enters the alternate screen
 
     civis_ = cap_or("civis", "\x1b[?25l");
     cnorm_ = cap_or("cnorm", "\x1b[?25h");
-    std::string seq = "\x1b[0m" + cap_or("rmkx", "") + cap_or("rmcup", "") + cnorm_ + "\r\n";
+    smkx_ = cap_or("smkx", "");
+    rmkx_ = cap_or("rmkx", "");
+    // Keypad mode: the keys send what terminfo announces.
+    write_all(STDOUT_FILENO, smkx_.data(), smkx_.size());
+    std::string seq = "\x1b[0m" + rmkx_ + cap_or("rmcup", "") + cnorm_ + "\r\n";
     if (seq.size() >= sizeof g_restore.sequence) seq = "\x1b[0m\x1b[?25h\r\n";
     std::memcpy(g_restore.sequence, seq.data(), seq.size());
     g_restore.sequence_len = seq.size();
@@ -262,6 +320,7 @@ bool TerminalConsole::start() {
     full_redraw_ = true;
     cursor_known_ = attr_known_ = false;
     cursor_visible_ = -1;
+    key_decoder().reset();
     g_winch = 1;  // take the size now
     check_size();
     take_resized();
@@ -271,7 +330,7 @@ bool TerminalConsole::start() {
 void TerminalConsole::stop() {
     if (!active_) return;
     active_ = false;
-    std::string out = "\x1b[0m" + cnorm_;
+    std::string out = "\x1b[0m" + rmkx_ + cnorm_;
     write_all(STDOUT_FILENO, out.data(), out.size());
     endwin();
     g_restore.armed = 0;
@@ -303,120 +362,6 @@ void TerminalConsole::remove_signals() {
     signals_installed_ = false;
 }
 
-void TerminalConsole::build_key_table() {
-    // Modified cursor and editing keys are extended terminfo names (kUP5 is
-    // Ctrl+Up ...); curses gives each a key code of its own.
-    const std::pair<const char*, TermKey> bases[] = {
-        {"kUP", TermKey::up},      {"kDN", TermKey::down},     {"kLFT", TermKey::left},
-        {"kRIT", TermKey::right},  {"kHOM", TermKey::home},    {"kEND", TermKey::end},
-        {"kPRV", TermKey::page_up}, {"kNXT", TermKey::page_down}, {"kIC", TermKey::insert},
-        {"kDC", TermKey::del},
-    };
-    for (auto [base, key] : bases) {
-        for (int m = 2; m <= 8; ++m) {
-            std::string name = std::string(base) + std::to_string(m);
-            char* s = tigetstr(const_cast<char*>(name.c_str()));
-            if (s == nullptr || s == reinterpret_cast<char*>(-1)) continue;
-            int code = key_defined(s);
-            if (code > 0) ext_keys_[code] = KeyId{key, mods_from_xterm(m)};
-        }
-    }
-    // Return with modifiers, as terminals that report them send it (the
-    // CSI-u form and xterm's modifyOtherKeys form).
-    const std::pair<const char*, uint8_t> enters[] = {
-        {"\x1b[13;2u", kModShift},          {"\x1b[27;2;13~", kModShift},
-        {"\x1b[13;5u", kModCtrl},           {"\x1b[27;5;13~", kModCtrl},
-        {"\x1b[13;6u", kModCtrl | kModShift}, {"\x1b[27;6;13~", kModCtrl | kModShift},
-    };
-    int code = 0x5000;
-    for (auto [seq, mods] : enters) {
-        if (define_key(seq, code) == OK) ext_keys_[code] = KeyId{TermKey::enter, mods};
-        ++code;
-    }
-}
-
-void TerminalConsole::take_keycode(int code) {
-    TermKeyEvent ev;
-    if (code >= KEY_F(1) && code <= KEY_F(63)) {
-        // F13-F24 are Shift+F1-F12, then Ctrl, Ctrl+Shift, Alt, Alt+Shift.
-        const int n = code - KEY_F(1);
-        static const uint8_t group_mods[] = {0, kModShift, kModCtrl, kModCtrl | kModShift, kModAlt,
-                                             kModAlt | kModShift};
-        ev.key = static_cast<TermKey>(static_cast<int>(TermKey::f1) + n % 12);
-        ev.mods = group_mods[n / 12];
-        feed(ev);
-        return;
-    }
-    struct Plain {
-        int code;
-        TermKey key;
-        uint8_t mods;
-    };
-    static const Plain plain[] = {
-        {KEY_UP, TermKey::up, 0},           {KEY_DOWN, TermKey::down, 0},
-        {KEY_LEFT, TermKey::left, 0},       {KEY_RIGHT, TermKey::right, 0},
-        {KEY_SR, TermKey::up, kModShift},   {KEY_SF, TermKey::down, kModShift},
-        {KEY_SLEFT, TermKey::left, kModShift}, {KEY_SRIGHT, TermKey::right, kModShift},
-        {KEY_HOME, TermKey::home, 0},       {KEY_END, TermKey::end, 0},
-        {KEY_SHOME, TermKey::home, kModShift}, {KEY_SEND, TermKey::end, kModShift},
-        {KEY_PPAGE, TermKey::page_up, 0},   {KEY_NPAGE, TermKey::page_down, 0},
-        {KEY_SPREVIOUS, TermKey::page_up, kModShift}, {KEY_SNEXT, TermKey::page_down, kModShift},
-        {KEY_IC, TermKey::insert, 0},       {KEY_SIC, TermKey::insert, kModShift},
-        {KEY_DC, TermKey::del, 0},          {KEY_SDC, TermKey::del, kModShift},
-        {KEY_ENTER, TermKey::enter, 0},     {KEY_BACKSPACE, TermKey::backspace, 0},
-        {KEY_BTAB, TermKey::tab, kModShift}, {KEY_A1, TermKey::home, 0},
-        {KEY_C1, TermKey::end, 0},          {KEY_A3, TermKey::page_up, 0},
-        {KEY_C3, TermKey::page_down, 0},
-    };
-    for (const Plain& p : plain) {
-        if (p.code == code) {
-            ev.key = p.key;
-            ev.mods = p.mods;
-            feed(ev);
-            return;
-        }
-    }
-    auto it = ext_keys_.find(code);
-    if (it != ext_keys_.end()) {
-        ev.key = it->second.key;
-        ev.mods = it->second.mods;
-        feed(ev);
-    }
-    // Anything else (KEY_RESIZE, mouse, unknown keys) is not a key here.
-}
-
-void TerminalConsole::take_char(wint_t wc) {
-    TermKeyEvent ev;
-    switch (wc) {
-    case 0x0D:
-    case 0x0A: ev.key = TermKey::enter; break;
-    case 0x1B: ev.key = TermKey::esc; break;
-    case 0x08:
-    case 0x7F: ev.key = TermKey::backspace; break;
-    case 0x09: ev.key = TermKey::tab; break;
-    default:
-        if (wc < 0x20) {
-            // Other control characters arrive as the bytes they are.
-            char b = static_cast<char>(wc);
-            feed_sjis(std::string_view(&b, 1));
-            return;
-        }
-        ev.text = utf8_of(wc);
-        break;
-    }
-    feed(ev);
-}
-
-void TerminalConsole::read_curses_input() {
-    for (;;) {
-        wint_t wc = 0;
-        int r = wget_wch(pad_, &wc);
-        if (r == ERR) return;
-        if (r == KEY_CODE_YES) take_keycode(static_cast<int>(wc));
-        else take_char(wc);
-    }
-}
-
 void TerminalConsole::check_size() {
     if (!g_winch) return;
     g_winch = 0;
@@ -432,25 +377,56 @@ void TerminalConsole::check_size() {
     }
 }
 
-void TerminalConsole::poll_input(int timeout_ms) {
-    if (!active_) {
-        // Before the set-up (a start-up error waiting for a key): read one
-        // byte from a terminal in non-canonical mode, then put it back.
-        if (!::isatty(STDIN_FILENO)) return;
-        struct termios saved, t;
-        if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-        t = saved;
-        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 0;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+// Reads what the terminal has sent so far, without waiting. Input that ends
+// or fails means the terminal has gone away.
+void TerminalConsole::read_available() {
+    char buf[4096];
+    for (int round = 0; round < 64; ++round) {
         struct pollfd p {STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, timeout_ms) > 0) {
-            char b[16];
-            ssize_t n = ::read(STDIN_FILENO, b, sizeof b);
-            if (n > 0) feed_sjis(std::string_view(b, 1));
+        const int r = ::poll(&p, 1, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return;
+        if (p.revents & POLLNVAL) {
+            termination_request(kTerminalLost);
+            return;
         }
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n > 0) {
+            feed_terminal(std::string_view(buf, static_cast<size_t>(n)));
+            if (static_cast<size_t>(n) < sizeof buf) return;
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        termination_request(kTerminalLost);  // end of input, EIO
+        return;
+    }
+}
+
+// Before the set-up (a start-up error waiting for a key): one byte from a
+// terminal in non-canonical mode, then the mode put back.
+void TerminalConsole::poll_inactive(int timeout_ms) {
+    if (!::isatty(STDIN_FILENO)) return;
+    struct termios saved, t;
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    t = saved;
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {termination_wake_fd(), POLLIN, 0}};
+    if (::poll(p, 2, timeout_ms) > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+        char b[16];
+        const ssize_t n = ::read(STDIN_FILENO, b, sizeof b);
+        if (n > 0) feed_sjis(std::string_view(b, 1));
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN)) termination_request(kTerminalLost);
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void TerminalConsole::poll_input(int timeout_ms) {
+    if (terminating()) return;
+    if (!active_) {
+        poll_inactive(timeout_ms);
         return;
     }
     if (timeout_ms == 0) {
@@ -458,30 +434,38 @@ void TerminalConsole::poll_input(int timeout_ms) {
         // thousands of times a second; the terminal is read at most every
         // few milliseconds, which no typist notices.
         const int64_t now = now_ms();
-        if (now - last_quick_poll_ms_ < 5) return;
+        if (now - last_quick_poll_ms_ < 5) {
+            expire_held_input();
+            return;
+        }
         last_quick_poll_ms_ = now;
     }
-    read_curses_input();
+    read_available();
     check_size();
-    if (!buffer_empty() || resize_pending() || timeout_ms == 0) return;
+    expire_held_input();
+    if (!buffer_empty() || resize_pending() || timeout_ms == 0 || terminating()) return;
     const int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
     for (;;) {
         int wait = -1;
         if (deadline >= 0) {
-            int64_t left = deadline - now_ms();
+            const int64_t left = deadline - now_ms();
             if (left <= 0) return;
             wait = static_cast<int>(left);
         }
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-        int r = ::poll(fds, 2, wait);
-        if (r < 0 && errno != EINTR) return;
-        check_size();
-        if (resize_pending()) return;
-        if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            read_curses_input();
-            if (!buffer_empty()) return;
-            if (fds[0].revents & (POLLHUP | POLLERR)) return;  // the terminal went away
+        const int due = held_input_due_ms();
+        if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+        struct pollfd fds[3] = {
+            {STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}, {termination_wake_fd(), POLLIN, 0}};
+        const int r = ::poll(fds, 3, wait);
+        if (r < 0 && errno != EINTR) {
+            termination_request(kTerminalLost);  // no way to wait for the terminal any more
+            return;
         }
+        check_size();
+        if (resize_pending() || terminating()) return;
+        if (r > 0 && fds[0].revents) read_available();
+        expire_held_input();
+        if (!buffer_empty() || terminating()) return;
     }
 }
 
@@ -532,8 +516,10 @@ void TerminalConsole::draw_unit(std::string& out, int col, int row) {
             out += t.utf8;
             cursor_known_ = false;
             move_to(out, col + 2, row + 1);
-            out += ' ';
-            ++term_col_;
+            const char* pad = narrow_ambiguous_pad(t);
+            out += pad;
+            if (pad[0] == ' ') ++term_col_;
+            else cursor_known_ = false;  // the line piece is ambiguous too
         }
         return;
     }

@@ -1,20 +1,25 @@
 // The terminal console: the cell grid drawn on a UTF-8 terminal, keys read
-// through curses.
+// from the terminal's bytes.
 //
-// Curses puts the terminal into raw mode, switches to the alternate screen
-// and decodes the keys (keypad mode, terminfo entries for the modified
-// function and cursor keys). Drawing is our own: each present() compares the
+// Curses puts the terminal into raw mode and switches to the alternate
+// screen; its terminfo entry tells the key sequences of the terminal, which
+// the key decoder reads before the xterm forms (key_decoder.h). A terminal
+// that cannot place the cursor (TERM=dumb, an unknown type) is refused
+// before anything is drawn. Drawing is our own: each present() compares the
 // grid with the one last sent and writes only the cells that changed,
 // grouped by attribute, never repeating a cursor move or a colour already in
 // effect. Double-byte characters take two columns whatever their glyph's
 // width: East Asian ambiguous characters are drawn for the width chosen by
 // ROVA_AMBIWIDTH (1, the default, or 2) and the cursor is placed again after
-// them, so the columns stay exact either way.
+// them, so the columns stay exact either way; drawn one column wide, a box
+// piece is continued by its own line (narrow_ambiguous_pad).
 //
 // Waiting for a key blocks in poll() until input arrives, the terminal is
-// resized (SIGWINCH) or the timeout ends. The terminal is given back as it
-// was on every way out: stop(), a normal exit, SIGTERM, SIGHUP and the
-// crash signals.
+// resized (SIGWINCH), a termination is requested or the timeout ends. When
+// the terminal's input ends or fails (a closed pty, a hangup), the terminal
+// is taken as gone: termination_request(kTerminalLost). The terminal is
+// given back as it was on every way out: stop(), a normal exit, SIGTERM,
+// SIGHUP (termination.h) and the crash signals.
 #pragma once
 
 #include <memory>
