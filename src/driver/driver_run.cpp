@@ -12,6 +12,7 @@
 #include "config/script_file.h"
 #include "config/settings.h"
 #include "driver/command_line.h"
+#include "driver/driver_main.h"
 #include "driver/driver_messages.h"
 #include "driver/driver_screen.h"
 #include "driver/driver_state.h"
@@ -347,9 +348,13 @@ int driver_run(int argc, char** argv) {
         screen_batch_start();
     } else {
         if (!screen_start()) {
-            std::fprintf(stderr, "rova: no terminal to show the logs on (batch runs: -o, -p; --dump-titles)\n");
+            // A terminal that cannot place the cursor is told apart from no
+            // terminal at all.
+            const bool unusable = report_unusable_terminal();
+            if (!unusable)
+                std::fprintf(stderr, "rova: no terminal to show the logs on (batch runs: -o, -p; --dump-titles)\n");
             end_of_run();
-            return 1;
+            return unusable ? kExitUnusableTerminal : 1;
         }
         driver_state.console_ready = true;
     }
