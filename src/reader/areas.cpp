@@ -182,8 +182,24 @@ bool begins_one_of(std::string_view cmd, std::initializer_list<std::string_view>
 
 }  // namespace
 
+namespace {
+
+// Whether a line can be a command line at all, from its first bytes: every
+// text classify_command_line looks for begins with a letter, ">", "-",
+// "＞" or "ニ". Most lines of a log are none of these.
+bool may_be_command(const char* text) {
+    const auto c = static_cast<uint8_t>(text[0]);
+    if (ascii_letter(c) || c == '>' || c == '-') return true;
+    const std::string& prompt = ROVA_SJIS("＞");
+    const std::string& news = ROVA_SJIS("ニ");
+    return (text[0] == prompt[0] && text[1] == prompt[1]) || (text[0] == news[0] && text[1] == news[1]);
+}
+
+}  // namespace
+
 int classify_command_line(const char* text) {
     ReaderState& r = reader;
+    if (!may_be_command(text)) return kCommandNone;
     const LineView l(text);
 
     if (!r.skip_paging) {

@@ -42,6 +42,8 @@ struct LineView {
     const char* p;
     int len;
     explicit LineView(const char* s) : p(s), len(static_cast<int>(std::strlen(s))) {}
+    // A line whose length the caller knows (s[n] is its zero).
+    LineView(const char* s, int n) : p(s), len(n) {}
     uint8_t at(int i) const { return i >= 0 && i < len ? static_cast<uint8_t>(p[i]) : 0; }
     bool digit(int i) const { return at(i) >= '0' && at(i) <= '9'; }
     bool blank(int i) const { return at(i) == ' '; }
@@ -50,9 +52,11 @@ struct LineView {
         const uint8_t c = at(i);
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     }
+    // The first byte is compared before the rest: most lines are tried
+    // against many texts, and most differ at their first byte.
     bool starts_at(int i, std::string_view s) const {
         return i >= 0 && i <= len && static_cast<int>(s.size()) <= len - i &&
-               std::memcmp(p + i, s.data(), s.size()) == 0;
+               (s.empty() || (p[i] == s[0] && std::memcmp(p + i + 1, s.data() + 1, s.size() - 1) == 0));
     }
     bool starts(std::string_view s) const { return starts_at(0, s); }
     bool equals(std::string_view s) const { return std::string_view(p, len) == s; }
