@@ -195,11 +195,17 @@ bool may_be_command(const char* text) {
     return (text[0] == prompt[0] && text[1] == prompt[1]) || (text[0] == news[0] && text[1] == news[1]);
 }
 
+// classify_command_line for a line that may be one.
+[[gnu::noinline]] int command_line_class(const char* text);
+
 }  // namespace
 
-int classify_command_line(const char* text) {
+int classify_command_line(const char* text) { return may_be_command(text) ? command_line_class(text) : kCommandNone; }
+
+namespace {
+
+int command_line_class(const char* text) {
     ReaderState& r = reader;
-    if (!may_be_command(text)) return kCommandNone;
     const LineView l(text);
 
     if (!r.skip_paging) {
@@ -314,8 +320,6 @@ int classify_command_line(const char* text) {
 }
 
 // ====================================================== page headings
-
-namespace {
 
 constexpr int kGoOn = -1;  // a heading row's effect: not this row after all
 

@@ -199,11 +199,17 @@ bool three_digits(const char* line) {
     return digit(line[0]) && digit(line[1]) && digit(line[2]);
 }
 
+// recognize_forum_message for a line that begins with three digits.
+[[gnu::noinline]] int forum_message(const char* line);
+
 }  // namespace
 
-int recognize_forum_message(const char* line) {
+int recognize_forum_message(const char* line) { return three_digits(line) ? forum_message(line) : kItemGoOn; }
+
+namespace {
+
+int forum_message(const char* line) {
     ReaderState& r = reader;
-    if (!three_digits(line)) return kItemGoOn;
     const LineView h(line);
     const bool narrow = h.is(3, '/') && h.blank(7) && h.blank(8) && h.blank(9) && h.blank(18) && h.blank(19);
     const bool wide = !narrow && h.is(5, '/') && h.blank(11) && h.blank(20) && h.blank(21);
@@ -290,17 +296,23 @@ int recognize_forum_message(const char* line) {
     return kItemAppended;
 }
 
-namespace {
-
 bool is_hp_message_header(const LineView& h) {
     return h.digit(0) && h.digit(1) && h.digit(2) && h.starts_at(3, "  [") && h.is(8, '/');
 }
 
+// recognize_hp_message for a line that begins with three digits.
+[[gnu::noinline]] int hp_message(const char* line);
+
 }  // namespace
 
 int recognize_hp_message(const char* line) {
+    return reader.hp_mode == kHpModeTitles || !three_digits(line) ? kItemGoOn : hp_message(line);
+}
+
+namespace {
+
+int hp_message(const char* line) {
     ReaderState& r = reader;
-    if (r.hp_mode == kHpModeTitles || !three_digits(line)) return kItemGoOn;
     const LineView h(line);
     if (!is_hp_message_header(h)) return kItemGoOn;
     if (ensure_area(page_code::hp)) return kItemFailed;
@@ -333,8 +345,6 @@ int recognize_hp_message(const char* line) {
 }
 
 // ------------------------------------------------ other-line tests
-
-namespace {
 
 int library_room_header() {
     ReaderState& r = reader;
@@ -371,6 +381,9 @@ int new_room_header(const char* line, const LineView& l) {
     return kItemHeader;
 }
 
+// The rest of classify_forum_lines_head: lines outside a message.
+[[gnu::noinline]] int forum_list_lines(char* line);
+
 }  // namespace
 
 int classify_forum_lines_head(char* line) {
@@ -388,6 +401,13 @@ int classify_forum_lines_head(char* line) {
 
     // Inside a message everything is its text.
     if (last_kind() == title_kind::forum_message && r.pending_command == 0) return kItemNone;
+    return forum_list_lines(line);
+}
+
+namespace {
+
+int forum_list_lines(char* line) {
+    ReaderState& r = reader;
     const LineView l(line);
 
     // A library's room line.
@@ -414,6 +434,8 @@ int classify_forum_lines_head(char* line) {
     }
     return kItemGoOn;
 }
+
+}  // namespace
 
 int classify_forum_lines_lists(char* line) {
     if (settings.title_split == 0) return kItemGoOn;

@@ -154,52 +154,58 @@ void copy_text(char* buf, const uint8_t* t, std::size_t len) {
 // byte may lie in the lead range), so the pass only asks whether any byte
 // of the lead range is followed by a byte that is no trail byte; when none
 // is, the text is plain; when one is, the walk decides.
-bool read_plain_line(char* buf, int check_more, int* result) {
-    LogAccess& a = log_access;
-    const uint32_t pos = a.log_pos;
-    if (reader.carry_byte || !a.block_valid || pos < a.block_start || pos >= a.block_end || pos >= a.log_size)
-        return false;
-    const uint32_t stop = a.block_end < a.log_size ? a.block_end : a.log_size;
-    const std::size_t avail = stop - pos;  // bytes of the log from pos in the buffer
-    const std::size_t off = pos - a.block_start;
-    const uint8_t* t = a.log_block.data() + off;
-    alignas(16) uint8_t tail[kPlainView + 15];
-    if (off + kPlainView > a.log_block.size()) {
-        // The end of the buffer: look at a copy, zeros after the log's bytes.
-        const std::size_t n = avail < kPlainView ? avail : kPlainView;
-        std::memcpy(tail, t, n);
-        std::memset(tail + n, 0, sizeof tail - n);
-        t = tail;
-    }
+constexpr int kNotPlain = -1;
+
+// The plain line at t (avail bytes of the log, kPlainView readable), read
+// into buf: its read_log_line result, or kNotPlain.
+int take_plain_line(char* buf, int check_more, const uint8_t* t, std::size_t avail) {
     // Bytes beyond avail may be stale: an end found there is no end.
     const LineEnd e = find_line_end(t);
     const std::size_t len = e.len;
-    if (len > kPlainMax || len >= avail) return false;
+    if (len > kPlainMax || len >= avail) return kNotPlain;
     std::size_t used;
     if (t[len] == '\n')
         used = len + 1;
     else if (t[len] == '\r' && len + 1 < avail && t[len + 1] == '\n')
         used = len + 2;
     else
-        return false;
-    if (e.unpaired && !walk_is_plain(t, len)) return false;
+        return kNotPlain;
+    if (e.unpaired && !walk_is_plain(t, len)) return kNotPlain;
 
     copy_text(buf, t, len);
-    a.log_pos = pos + static_cast<uint32_t>(used);
+    log_access.log_pos += static_cast<uint32_t>(used);
     if (check_more && len == 5 && std::memcmp(buf, "next>", 5) == 0) {
         buf[5] = '\n';  // a paging prompt is left raw
-        *result = kLinePaging;
-    } else {
-        *result = kLineRead;
+        return kLinePaging;
     }
-    return true;
+    return kLineRead;
 }
 
-}  // namespace
+// A line that starts in the last 80 bytes of the buffer is looked at in a
+// copy, with zeros after the log's bytes.
+[[gnu::noinline]] int take_plain_line_at_end(char* buf, int check_more, const uint8_t* t, std::size_t avail) {
+    alignas(16) uint8_t tail[kPlainView + 15];
+    const std::size_t n = avail < kPlainView ? avail : kPlainView;
+    std::memcpy(tail, t, n);
+    std::memset(tail + n, 0, sizeof tail - n);
+    return take_plain_line(buf, check_more, tail, avail);
+}
 
-int read_log_line(char* buf, int check_more) {
-    int result;
-    if (g_plain_path && read_plain_line(buf, check_more, &result)) return result;
+int read_plain_line(char* buf, int check_more) {
+    const LogAccess& a = log_access;
+    const uint32_t pos = a.log_pos;
+    if (reader.carry_byte || !a.block_valid || pos < a.block_start || pos >= a.block_end || pos >= a.log_size)
+        return kNotPlain;
+    const uint32_t stop = a.block_end < a.log_size ? a.block_end : a.log_size;
+    const std::size_t avail = stop - pos;  // bytes of the log from pos in the buffer
+    const std::size_t off = pos - a.block_start;
+    const uint8_t* t = a.log_block.data() + off;
+    if (off + kPlainView > a.log_block.size()) return take_plain_line_at_end(buf, check_more, t, avail);
+    return take_plain_line(buf, check_more, t, avail);
+}
+
+// Every other piece: log_gets, the carried lead byte, cleaning.
+[[gnu::noinline]] int read_general_line(char* buf, int check_more) {
     std::memset(buf, 0, kLinePiece + 1);
     int have = 0;
     if (reader.carry_byte) {
@@ -222,6 +228,16 @@ int read_log_line(char* buf, int check_more) {
     if (check_more && is_paging_prompt(buf)) return kLinePaging;
     if (con_clean_line(buf) == 0) --reader.line_count;
     return kLineRead;
+}
+
+}  // namespace
+
+int read_log_line(char* buf, int check_more) {
+    if (g_plain_path) {
+        const int r = read_plain_line(buf, check_more);
+        if (r != kNotPlain) return r;
+    }
+    return read_general_line(buf, check_more);
 }
 
 int read_long_log_line(char* buf) {
