@@ -190,25 +190,7 @@ int make_room_header(const char* paren) {
     return res < 0 ? 1 : 0;
 }
 
-namespace {
-
-// Both message headers begin with three digits. Tried on every line before
-// its view is made (the zero ends the test at a short line).
-bool three_digits(const char* line) {
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return digit(line[0]) && digit(line[1]) && digit(line[2]);
-}
-
-// recognize_forum_message for a line that begins with three digits.
-[[gnu::noinline]] int forum_message(const char* line);
-
-}  // namespace
-
-int recognize_forum_message(const char* line) { return three_digits(line) ? forum_message(line) : kItemGoOn; }
-
-namespace {
-
-int forum_message(const char* line) {
+int forum_message_header(const char* line) {
     ReaderState& r = reader;
     const LineView h(line);
     const bool narrow = h.is(3, '/') && h.blank(7) && h.blank(8) && h.blank(9) && h.blank(18) && h.blank(19);
@@ -296,22 +278,15 @@ int forum_message(const char* line) {
     return kItemAppended;
 }
 
+namespace {
+
 bool is_hp_message_header(const LineView& h) {
     return h.digit(0) && h.digit(1) && h.digit(2) && h.starts_at(3, "  [") && h.is(8, '/');
 }
 
-// recognize_hp_message for a line that begins with three digits.
-[[gnu::noinline]] int hp_message(const char* line);
-
 }  // namespace
 
-int recognize_hp_message(const char* line) {
-    return reader.hp_mode == kHpModeTitles || !three_digits(line) ? kItemGoOn : hp_message(line);
-}
-
-namespace {
-
-int hp_message(const char* line) {
+int hp_message_header(const char* line) {
     ReaderState& r = reader;
     const LineView h(line);
     if (!is_hp_message_header(h)) return kItemGoOn;
@@ -345,6 +320,8 @@ int hp_message(const char* line) {
 }
 
 // ------------------------------------------------ other-line tests
+
+namespace {
 
 int library_room_header() {
     ReaderState& r = reader;
