@@ -27,7 +27,12 @@ namespace rova {
 
 // ------------------------------------------------------- line helpers
 
-std::string sjis_literal(const char* utf8) { return utf8_to_sjis(utf8); }
+std::string sjis_literal(const char* utf8) {
+    // ASCII is the same in both (and needs no trip through the converter).
+    const char* p = utf8;
+    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
+    return *p ? utf8_to_sjis(utf8) : std::string(utf8);
+}
 
 void copy_bytes(char* dst, const char* src, int n) {
     int i = 0;
