@@ -70,15 +70,18 @@ def build_rova(src, build_dir):
     return os.path.join(build_dir, "rova")
 
 
-def build_revision(rev, work):
-    """Builds revision rev of this repository in build-bench-ref/."""
-    src = os.path.join(work, "ref-src")
+def build_revision(rev):
+    """Builds revision rev of this repository in build-bench-ref/ (its
+    sources in build-bench-ref/src, made afresh each time)."""
+    top = os.path.join(ROOT, "build-bench-ref")
+    src = os.path.join(top, "src")
+    shutil.rmtree(src, ignore_errors=True)
     os.makedirs(src)
     archive = subprocess.run(["git", "-C", ROOT, "archive", rev], stdout=subprocess.PIPE)
     if archive.returncode != 0:
         sys.exit("git archive %s failed" % rev)
     subprocess.run(["tar", "-x", "-C", src], input=archive.stdout, check=True)
-    return build_rova(src, os.path.join(ROOT, "build-bench-ref"))
+    return build_rova(src, os.path.join(top, "build"))
 
 
 def timed(cmd, env, cwd):
@@ -189,7 +192,7 @@ def run(argv, work):
         sys.exit("/usr/bin/time is missing (Debian package: time)")
     rova = os.path.abspath(a.rova) if a.rova else build_rova(ROOT, os.path.join(ROOT, "build-bench"))
     reference = os.path.abspath(a.reference) if a.reference else (
-        build_revision(a.reference_rev, work) if a.reference_rev else None)
+        build_revision(a.reference_rev) if a.reference_rev else None)
     log = a.log
     sizes = []
     if not log:

@@ -493,7 +493,7 @@ Next main_loop(int mode) {
             std::memcpy(r.prev_line, r.line_buf, kLinePiece);
             r.prev_line[kLinePiece] = 0;
         }
-        r.line_start = log_tell();
+        r.line_start = log_access.log_pos;  // log_tell(), read here for every line
         r.line_index = r.line_count;
         const int got = level == 1 ? read_long_log_line(r.line_buf) : read_log_line(r.line_buf, 1);
         if (got == kLineEnd) return Next::end_of_file;
