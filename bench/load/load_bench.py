@@ -245,7 +245,7 @@ def run(argv, work):
         for name, (wall, cpu, rss) in med.items():
             print("%-22s wall %7.3f s   cpu %7.3f s   peak %8d KiB" % (name, wall, cpu, rss))
     ratio = rova_wall / iconv_wall if iconv_wall else float("inf")
-    print("load / iconv = %.2f (goal: at most %.2f): %s" % (ratio, GOAL, "met" if ratio <= GOAL else "NOT met"))
+    print("load / iconv = %.3f (goal: at most %.2f): %s" % (ratio, GOAL, "met" if ratio <= GOAL else "NOT met"))
 
     if sizes:
         by_size = []
