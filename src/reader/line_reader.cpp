@@ -136,16 +136,10 @@ void copy_text(char* buf, const uint8_t* t, std::size_t len) {
 }
 #endif
 
-// Almost every line of a log is plain: no lead byte is carried into it, it
-// lies in the block buffer with its line end, it is at most 79 bytes long
-// (so it is one piece, the line end included), and it holds nothing that
-// log_gets drops (NUL, CR, 1Ah; a CR just before the LF is the line end)
-// or that con_clean_line changes. Such a line is its own piece as it
-// stands: one pass over the block buffer finds its end and checks it, and
-// one copy delivers it, instead of a copy, a scan for dropped bytes, a
-// length and a cleaning pass. buf ends up exactly as the general path
-// leaves it (the text, then zeros up to byte 80). false: not a plain line,
-// nothing consumed.
+constexpr int kNotPlain = -1;
+
+// The plain line at t (avail bytes of the log, kPlainView readable), read
+// into buf: its read_log_line result, or kNotPlain (nothing consumed).
 //
 // The pass stops at the first byte below 20h or above FCh: a plain line
 // holds none, and its line end is one. Up to there the text is plain when
@@ -154,10 +148,6 @@ void copy_text(char* buf, const uint8_t* t, std::size_t len) {
 // byte may lie in the lead range), so the pass only asks whether any byte
 // of the lead range is followed by a byte that is no trail byte; when none
 // is, the text is plain; when one is, the walk decides.
-constexpr int kNotPlain = -1;
-
-// The plain line at t (avail bytes of the log, kPlainView readable), read
-// into buf: its read_log_line result, or kNotPlain.
 int take_plain_line(char* buf, int check_more, const uint8_t* t, std::size_t avail) {
     // Bytes beyond avail may be stale: an end found there is no end.
     const LineEnd e = find_line_end(t);
@@ -191,6 +181,16 @@ int take_plain_line(char* buf, int check_more, const uint8_t* t, std::size_t ava
     return take_plain_line(buf, check_more, tail, avail);
 }
 
+// Almost every line of a log is plain: no lead byte is carried into it, it
+// lies in the block buffer with its line end, it is at most 79 bytes long
+// (so it is one piece, the line end included), and it holds nothing that
+// log_gets drops (NUL, CR, 1Ah; a CR just before the LF is the line end)
+// or that con_clean_line changes. Such a line is its own piece as it
+// stands: one pass over the block buffer finds its end and checks it, and
+// one copy delivers it, instead of a copy, a scan for dropped bytes, a
+// length and a cleaning pass. buf ends up exactly as the general path
+// leaves it (the text, then zeros up to byte 80). kNotPlain: not a plain
+// line, nothing consumed.
 int read_plain_line(char* buf, int check_more) {
     const LogAccess& a = log_access;
     const uint32_t pos = a.log_pos;
@@ -246,10 +246,6 @@ int read_long_log_line(char* buf) {
     if (con_clean_line(buf) == 0) --reader.line_count;
     return kLineRead;
 }
-
-}  // namespace rova
-
-namespace rova {
 
 void line_reader_set_plain_path(bool on) { g_plain_path = on; }
 
