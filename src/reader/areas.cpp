@@ -186,10 +186,6 @@ bool begins_one_of(std::string_view cmd, std::initializer_list<std::string_view>
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether a line can be a command line at all, from its first bytes: every
 // text classify_command_line looks for begins with a letter, ">", "-",
 // "＞" or "ニ". Most lines of a log are none of these.

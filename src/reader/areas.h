@@ -42,8 +42,6 @@ struct LineView {
     const char* p;
     int len;
     explicit LineView(const char* s) : p(s), len(static_cast<int>(std::strlen(s))) {}
-    // A line whose length the caller knows (s[n] is its zero).
-    LineView(const char* s, int n) : p(s), len(n) {}
     uint8_t at(int i) const { return i >= 0 && i < len ? static_cast<uint8_t>(p[i]) : 0; }
     bool digit(int i) const { return at(i) >= '0' && at(i) <= '9'; }
     bool blank(int i) const { return at(i) == ' '; }
