@@ -4,18 +4,24 @@ with less opening the same file.
 
 One run builds the program (Release, without tests) unless --rova names one,
 writes a 20 MB log with bench/genlog/genlog.py unless --log names one, and
-then starts, in turn and interleaved, each viewer in a fresh tmux session at
-80x26 (the tests' terminal: tmux-256color, C.UTF-8):
+then starts each viewer, in turn and interleaved, in two ways:
 
-  rova   rova LOG    first screen = the banner on row 1 and a title on row 3
-  less   less -f LOG first screen = the file name in the prompt on the last row
+  in a terminal: a fresh tmux session at 80x26 (the tests' terminal:
+    tmux-256color, C.UTF-8); the time runs from the start of the session to
+    the first capture-pane (polled every millisecond or two) that shows the
+    first screen, so it includes tmux starting the program:
+      rova   rova LOG    first screen = the banner on row 1 and a title on row 3
+      less   less -f LOG first screen = the file name in the prompt on the last row
+  on its own: on a pseudo-terminal of 80x26 that this script holds; the time
+    runs from starting the program to the last byte it writes before it
+    waits for a key (no output for 150 ms), and the output is checked to
+    hold the first screen (rova's banner; less's prompt with the file name).
 
-The time is taken from the start of the tmux session to the first
-capture-pane that shows the first screen (polled every few milliseconds), so
-it includes tmux starting the program. For rova the bytes it has read by
-then (rchar of /proc/PID/io) are reported too, against the size of the log:
-the first screen must not need the whole file. The full load
-(rova --dump-titles -m -M LOG) is timed once for comparison.
+For rova the bytes it has read by then (rchar of /proc/PID/io) and its peak
+memory (VmHWM of /proc/PID/status) are reported too: the first screen must
+not need the whole file. The goal is checked on the median times: the first
+screen in at most the time of less. The full load (rova --dump-titles -m -M
+LOG) is timed once for comparison.
 
 The program runs with a HOME of its own and a ROVA.CFG with the defaults, so
 no user configuration or read state is used.
@@ -24,7 +30,13 @@ no user configuration or read state is used.
 """
 
 import argparse
+import fcntl
 import os
+import pty
+import select
+import signal
+import struct
+import termios
 import shutil
 import statistics
 import subprocess
@@ -36,6 +48,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 TMUX_CONF = "set -g default-terminal tmux-256color\nset -g status off\nset -g escape-time 10\n"
 TIMEOUT = 30.0
+QUIET = 0.15  # no output for this long: the program waits for a key
+GOAL = 1.00
 
 
 def build_rova(build_dir):
@@ -73,20 +87,65 @@ class Tmux:
                        stdout=subprocess.DEVNULL)
 
 
-def rchar(pid):
+def proc_field(path, name):
+    """The number after `name:` in a /proc file, or None."""
     try:
-        with open("/proc/%d/io" % pid) as f:
+        with open(path) as f:
             for line in f:
-                if line.startswith("rchar:"):
+                if line.startswith(name + ":"):
                     return int(line.split()[1])
     except OSError:
         pass
     return None
 
 
+def rchar(pid):
+    return proc_field("/proc/%d/io" % pid, "rchar")
+
+
+def peak_kib(pid):
+    return proc_field("/proc/%d/status" % pid, "VmHWM")
+
+
+def on_own_pty(command, env, shows):
+    """Seconds from starting command on a pseudo-terminal of 80x26 to the
+    last byte of its first burst of output; with the program's rchar and
+    peak memory then. shows(output) must accept what it wrote."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(command[0], command, dict(env, TERM="tmux-256color"))
+    start = time.monotonic()
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 26, 80, 0, 0))
+    out = b""
+    last = None
+    while True:
+        ready, _, _ = select.select([fd], [], [], QUIET)
+        if not ready:
+            if last is not None:
+                break
+            if time.monotonic() - start > TIMEOUT:
+                break
+            continue
+        try:
+            data = os.read(fd, 65536)
+        except OSError:
+            break
+        if not data:
+            break
+        out += data
+        last = time.monotonic()
+    read, peak = rchar(pid), peak_kib(pid)
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    if last is None or not shows(out):
+        sys.exit("%s: no first screen on its own terminal:\n%r" % (command[0], out[-2000:]))
+    return last - start, read, peak
+
+
 def time_first_screen(tmux, name, command, env, ready):
     """Seconds from starting the session to the first screen, and the
-    program's rchar at that moment."""
+    program's rchar and peak memory at that moment."""
     tmux.count += 1
     session = "%s%d" % (name, tmux.count)
     envs = " ".join("%s='%s'" % kv for kv in env.items())
@@ -100,11 +159,12 @@ def time_first_screen(tmux, name, command, env, ready):
             break
         if time.monotonic() - start > TIMEOUT:
             sys.exit("%s: no first screen after %.0f s:\n%s" % (name, TIMEOUT, "\n".join(rows)))
-        time.sleep(0.002)
+        time.sleep(0.001)
     pid = tmux.run("display", "-p", "-t", session, "#{pane_pid}", check=False).strip()
     read = rchar(int(pid)) if pid.isdigit() else None
+    peak = peak_kib(int(pid)) if pid.isdigit() else None
     tmux.run("kill-session", "-t", session, check=False)
-    return elapsed, read
+    return elapsed, read, peak
 
 
 def rova_ready(rows):
@@ -137,45 +197,71 @@ def main():
         with open(os.path.join(home, ".config", "rova", "ROVA.CFG"), "wb") as f:
             f.write(b";1.80\r\n")
         env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-               "XDG_DATA_HOME": os.path.join(home, ".local", "share"), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+               "XDG_DATA_HOME": os.path.join(home, ".local", "share"), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+               "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
 
         def less_ready(rows):
             text = [r for r in rows if r.strip()]
             return len(text) > 2 and base in text[-1]
 
-        results = {"rova": [], "less": []}
-        reads = []
+        results = {"rova": [], "less": [], "rova alone": [], "less alone": []}
+        reads, peaks = [], []
+        rova_cmd = [rova, log]
+        less_cmd = [shutil.which("less"), "-f", log]
+        banner = "ＲＯＶＡ(V4.61H)".encode()
         for _ in range(args.runs):
-            t, r = time_first_screen(tmux, "rova", "'%s' '%s'" % (rova, log), env, rova_ready)
+            t, r, p = time_first_screen(tmux, "rova", "'%s' '%s'" % (rova, log), env, rova_ready)
             results["rova"].append(t)
             if r is not None:
                 reads.append(r)
-            t, _ = time_first_screen(tmux, "less", "less -f '%s'" % log, env, less_ready)
+            if p is not None:
+                peaks.append(p)
+            t, _, _ = time_first_screen(tmux, "less", "less -f '%s'" % log, env, less_ready)
             results["less"].append(t)
+            t, _, _ = on_own_pty(rova_cmd, env, lambda out: banner in out)
+            results["rova alone"].append(t)
+            t, _, _ = on_own_pty(less_cmd, env, lambda out: base.encode() in out)
+            results["less alone"].append(t)
 
         start = time.monotonic()
         subprocess.run("env HOME='%s' XDG_CONFIG_HOME='%s' '%s' --dump-titles -m -M '%s' >/dev/null 2>&1"
                        % (home, env["XDG_CONFIG_HOME"], rova, log), shell=True, check=False)
         full = time.monotonic() - start
 
-        rows = [("`rova LOG`, first screen", statistics.median(results["rova"])),
-                ("`less -f LOG`, first screen", statistics.median(results["less"])),
+        med = {k: statistics.median(v) for k, v in results.items()}
+        rows = [("`rova LOG`, first screen in tmux", med["rova"]),
+                ("`less -f LOG`, first screen in tmux", med["less"]),
+                ("`rova LOG`, first screen on its own terminal", med["rova alone"]),
+                ("`less -f LOG`, first screen on its own terminal", med["less alone"]),
                 ("`rova --dump-titles -m -M LOG` (whole load, for comparison)", full)]
-        read_note = ("rova had read %d of %d bytes (%.1f %%) when its first screen was up (median rchar)"
-                     % (statistics.median(reads), size, 100.0 * statistics.median(reads) / size)) if reads else \
-            "rchar of the rova process could not be read"
+        ratio = med["rova"] / med["less"]
+        ratio_alone = med["rova alone"] / med["less alone"]
+        verdict = "met" if ratio <= GOAL else "NOT met"
+        notes = ["rova / less = %.2f in tmux (goal: at most %.2f): %s; %.2f on its own terminal"
+                 % (ratio, GOAL, verdict, ratio_alone)]
+        if reads:
+            notes.append("rova had read %d of %d bytes (%.1f %%) when its first screen was up (median rchar)"
+                         % (statistics.median(reads), size, 100.0 * statistics.median(reads) / size))
+        else:
+            notes.append("rchar of the rova process could not be read")
+        if peaks:
+            notes.append("rova's peak memory then: %d KiB (median VmHWM)" % statistics.median(peaks))
+        notes.append("load average %.1f" % os.getloadavg()[0])
         if args.markdown:
             print("Log: %d bytes; %d runs each, interleaved.\n" % (size, args.runs))
-            print("| what | median wall (s) |")
+            print("| what | median wall (ms) |")
             print("|---|---:|")
             for name, value in rows:
-                print("| %s | %.3f |" % (name, value))
-            print("\n" + read_note + ".")
+                print("| %s | %.1f |" % (name, 1000 * value))
+            print()
+            for n in notes:
+                print(n + ".")
         else:
             print("log: %d bytes, %d runs" % (size, args.runs))
             for name, value in rows:
-                print("%-62s %.3f s" % (name, value))
-            print(read_note)
+                print("%-66s %6.1f ms" % (name, 1000 * value))
+            for n in notes:
+                print(n)
     finally:
         tmux.kill()
         shutil.rmtree(work, ignore_errors=True)

@@ -2,6 +2,7 @@
 // the area step of the reading loop.
 #include "reader/areas.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -26,7 +27,12 @@ namespace rova {
 
 // ------------------------------------------------------- line helpers
 
-std::string sjis_literal(const char* utf8) { return utf8_to_sjis(utf8); }
+std::string sjis_literal(const char* utf8) {
+    // ASCII is the same in both (and needs no trip through the converter).
+    const char* p = utf8;
+    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
+    return *p ? utf8_to_sjis(utf8) : std::string(utf8);
+}
 
 void copy_bytes(char* dst, const char* src, int n) {
     int i = 0;
@@ -180,9 +186,27 @@ bool begins_one_of(std::string_view cmd, std::initializer_list<std::string_view>
     return false;
 }
 
+// Whether a line can be a command line at all, from its first bytes: every
+// text classify_command_line looks for begins with a letter, ">", "-",
+// "＞" or "ニ". Most lines of a log are none of these.
+bool may_be_command(const char* text) {
+    const auto c = static_cast<uint8_t>(text[0]);
+    if (ascii_letter(c) || c == '>' || c == '-') return true;
+    const std::string& prompt = ROVA_SJIS("＞");
+    const std::string& news = ROVA_SJIS("ニ");
+    return (text[0] == prompt[0] && text[1] == prompt[1]) || (text[0] == news[0] && text[1] == news[1]);
+}
+
+// classify_command_line for a line that may be one.
+[[gnu::noinline]] int command_line_class(const char* text);
+
 }  // namespace
 
-int classify_command_line(const char* text) {
+int classify_command_line(const char* text) { return may_be_command(text) ? command_line_class(text) : kCommandNone; }
+
+namespace {
+
+int command_line_class(const char* text) {
     ReaderState& r = reader;
     const LineView l(text);
 
@@ -298,8 +322,6 @@ int classify_command_line(const char* text) {
 }
 
 // ====================================================== page headings
-
-namespace {
 
 constexpr int kGoOn = -1;  // a heading row's effect: not this row after all
 
@@ -512,16 +534,25 @@ const HeadingRow kOtherHeadings[] = {
     {{"SYSOP 宛メール（1:"}, false, 160, fx_top_level},
 };
 
-// A heading table with its texts in Shift-JIS.
+// A heading table with its texts in Shift-JIS, and for each first byte the
+// rows that have a text beginning with it (the others cannot take a line
+// that begins with that byte).
 struct SjisHeadings {
     const HeadingRow* rows;
     std::vector<std::vector<std::string>> texts;
+    std::array<std::vector<uint8_t>, 256> by_first_byte;
     template <std::size_t N>
     explicit SjisHeadings(const HeadingRow (&table)[N]) : rows(table) {
+        static_assert(N < 256);
         for (const HeadingRow& row : table) {
             std::vector<std::string> t;
             for (const char* u : row.texts)
                 if (u) t.push_back(sjis_literal(u));
+            const auto i = static_cast<uint8_t>(texts.size());
+            for (const std::string& text : t) {
+                auto& rows_of = by_first_byte[static_cast<uint8_t>(text[0])];
+                if (rows_of.empty() || rows_of.back() != i) rows_of.push_back(i);
+            }
             texts.push_back(std::move(t));
         }
     }
@@ -539,7 +570,7 @@ const SjisHeadings& other_headings() {
 // The first row that takes the line: its code (0: none, and no forum marker
 // check), or kGoOn when no row does.
 int run_headings(const SjisHeadings& table, const LineView& l) {
-    for (std::size_t i = 0; i < table.texts.size(); ++i) {
+    for (const uint8_t i : table.by_first_byte[l.at(0)]) {
         const HeadingRow& row = table.rows[i];
         bool hit = false;
         for (const std::string& t : table.texts[i]) {
@@ -907,48 +938,65 @@ int hp_header_first(uint32_t pos, int32_t line) {
     return 0;
 }
 
-enum class Step { consumed, pass_on, failed, again };
+enum class Step { consumed, pass_on, failed, again, go_on };  // go_on: within a step only
+
+// Step 1 for a command line of class v: it becomes the pending command,
+// or moves the pending one. Step::go_on: the line goes on to step 2.
+[[gnu::noinline]] Step command_step(int v, uint32_t here, int32_t here_line) {
+    ReaderState& r = reader;
+    r.in_message = 0;
+    if (r.pending_command == 0) {
+        r.pending_command = static_cast<int16_t>(v);
+        r.pending_pos = here;
+        r.pending_line = here_line;
+        if (v != kCommandMailSep) return Step::consumed;
+    } else if (v == kCommandLeaves || v == kCommandJump) {
+        r.cur_start = here;
+        r.cur_line = here_line;
+        if (classify_page_heading(r.line_buf) == 0) {
+            if (r.pending_command == kCommandJump) {
+                // One jump after another without a page between them:
+                // what the first one showed is a stretch of other pages.
+                r.cur_start = r.pending_pos;
+                r.cur_line = r.pending_line;
+                r.group_ref = title_store.title_count;
+                if (title_append_header(title_kind::other_pages, ROVA_SJIS("## その他 ##").c_str()) < 0)
+                    return Step::failed;
+                r.pending_command = kCommandJump;
+            }
+            // The page the user goes to now starts at this command.
+            r.pending_pos = here;
+            r.pending_line = here_line;
+        }
+    }
+    return Step::go_on;
+}
+
+[[gnu::noinline]] Step heading_step(uint32_t here, int32_t here_line);
 
 Step area_step_once() {
     ReaderState& r = reader;
-    const char* line = r.line_buf;
     const uint32_t here = r.line_start;
     const int32_t here_line = r.line_index;
 
     // 1. A command typed at a prompt waits for the page it leads to.
-    const int v = classify_command_line(line);
+    const int v = classify_command_line(r.line_buf);
     if (v != kCommandNone) {
-        r.in_message = 0;
-        if (r.pending_command == 0) {
-            r.pending_command = static_cast<int16_t>(v);
-            r.pending_pos = here;
-            r.pending_line = here_line;
-            if (v != kCommandMailSep) return Step::consumed;
-        } else if (v == kCommandLeaves || v == kCommandJump) {
-            r.cur_start = here;
-            r.cur_line = here_line;
-            if (classify_page_heading(line) == 0) {
-                if (r.pending_command == kCommandJump) {
-                    // One jump after another without a page between them:
-                    // what the first one showed is a stretch of other pages.
-                    r.cur_start = r.pending_pos;
-                    r.cur_line = r.pending_line;
-                    r.group_ref = title_store.title_count;
-                    if (title_append_header(title_kind::other_pages, ROVA_SJIS("## その他 ##").c_str()) < 0)
-                        return Step::failed;
-                    r.pending_command = kCommandJump;
-                }
-                // The page the user goes to now starts at this command.
-                r.pending_pos = here;
-                r.pending_line = here_line;
-            }
-        }
+        const Step s = command_step(v, here, here_line);
+        if (s != Step::go_on) return s;
     }
 
     // 2. Inside a message, headings are message text.
     r.cur_start = here;
     r.cur_line = here_line;
     if (r.in_message && settings.dlm_flag == 0) return Step::pass_on;
+    return heading_step(here, here_line);
+}
+
+// Steps 3 to 6: the page heading and its header.
+Step heading_step(uint32_t here, int32_t here_line) {
+    ReaderState& r = reader;
+    const char* line = r.line_buf;
 
     // 3. The page heading.
     const int u = classify_page_heading(line);

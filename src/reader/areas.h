@@ -50,9 +50,11 @@ struct LineView {
         const uint8_t c = at(i);
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     }
+    // The first byte is compared before the rest: most lines are tried
+    // against many texts, and most differ at their first byte.
     bool starts_at(int i, std::string_view s) const {
         return i >= 0 && i <= len && static_cast<int>(s.size()) <= len - i &&
-               std::memcmp(p + i, s.data(), s.size()) == 0;
+               (s.empty() || (p[i] == s[0] && std::memcmp(p + i + 1, s.data() + 1, s.size() - 1) == 0));
     }
     bool starts(std::string_view s) const { return starts_at(0, s); }
     bool equals(std::string_view s) const { return std::string_view(p, len) == s; }

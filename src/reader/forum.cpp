@@ -190,10 +190,9 @@ int make_room_header(const char* paren) {
     return res < 0 ? 1 : 0;
 }
 
-int recognize_forum_message(const char* line) {
+int forum_message_header(const char* line) {
     ReaderState& r = reader;
     const LineView h(line);
-    if (!(h.digit(0) && h.digit(1) && h.digit(2))) return kItemGoOn;
     const bool narrow = h.is(3, '/') && h.blank(7) && h.blank(8) && h.blank(9) && h.blank(18) && h.blank(19);
     const bool wide = !narrow && h.is(5, '/') && h.blank(11) && h.blank(20) && h.blank(21);
     if (!narrow && !wide) return kItemGoOn;
@@ -287,10 +286,10 @@ bool is_hp_message_header(const LineView& h) {
 
 }  // namespace
 
-int recognize_hp_message(const char* line) {
+int hp_message_header(const char* line) {
     ReaderState& r = reader;
     const LineView h(line);
-    if (r.hp_mode == kHpModeTitles || !is_hp_message_header(h)) return kItemGoOn;
+    if (!is_hp_message_header(h)) return kItemGoOn;
     if (ensure_area(page_code::hp)) return kItemFailed;
     const uint32_t msg = parse_number(line);
     if (r.area == page_code::hp && r.last_msg_no != 0 && msg != r.last_msg_no + 1) {
@@ -338,31 +337,55 @@ int library_room_header() {
 
 }  // namespace
 
+namespace {
+
+// A "－会議室" line of another room than the last message's: its room header.
+int new_room_header(const char* line, const LineView& l) {
+    ReaderState& r = reader;
+    r.group_ref = title_store.title_count;
+    char text[kLinePiece + 1];
+    if (r.forum_name[0])
+        format_cut(text, "- %s  MES(%c%c):%s", r.forum_name, l.at(8), l.at(9), l.from(12));
+    else
+        sjis_copy_cut(text, line, kLinePiece);
+    r.room_no = room_in_range(parse_two_digits(l.from(8)));
+    take_pending_position();
+    if (title_append_header(title_kind::room_header, text) < 0) return kItemFailed;
+    set_area_name(r.forum_name);
+    r.area = page_code::forum;
+    r.room_mark[0] = static_cast<char>(l.at(8));
+    r.room_mark[1] = static_cast<char>(l.at(9));
+    return kItemHeader;
+}
+
+// The rest of classify_forum_lines_head: lines outside a message.
+[[gnu::noinline]] int forum_list_lines(char* line);
+
+}  // namespace
+
 int classify_forum_lines_head(char* line) {
     ReaderState& r = reader;
-    const LineView l(line);
 
-    // A new meeting room.
-    if (l.starts(ROVA_SJIS("－会議室")) && !(l.at(8) == static_cast<uint8_t>(r.room_mark[0]) &&
-                                           l.at(9) == static_cast<uint8_t>(r.room_mark[1]))) {
-        r.group_ref = title_store.title_count;
-        char text[kLinePiece + 1];
-        if (r.forum_name[0])
-            format_cut(text, "- %s  MES(%c%c):%s", r.forum_name, l.at(8), l.at(9), l.from(12));
-        else
-            sjis_copy_cut(text, line, kLinePiece);
-        r.room_no = room_in_range(parse_two_digits(l.from(8)));
-        take_pending_position();
-        if (title_append_header(title_kind::room_header, text) < 0) return kItemFailed;
-        set_area_name(r.forum_name);
-        r.area = page_code::forum;
-        r.room_mark[0] = static_cast<char>(l.at(8));
-        r.room_mark[1] = static_cast<char>(l.at(9));
-        return kItemHeader;
+    // A new meeting room. (The first byte is tested before a view of the
+    // line is made: this runs for every line of a message.)
+    const std::string& room_line = ROVA_SJIS("－会議室");
+    if (line[0] == room_line[0]) {
+        const LineView l(line);
+        if (l.starts(room_line) && !(l.at(8) == static_cast<uint8_t>(r.room_mark[0]) &&
+                                     l.at(9) == static_cast<uint8_t>(r.room_mark[1])))
+            return new_room_header(line, l);
     }
 
     // Inside a message everything is its text.
     if (last_kind() == title_kind::forum_message && r.pending_command == 0) return kItemNone;
+    return forum_list_lines(line);
+}
+
+namespace {
+
+int forum_list_lines(char* line) {
+    ReaderState& r = reader;
+    const LineView l(line);
 
     // A library's room line.
     if (l.is(0, '-')) {
@@ -388,6 +411,8 @@ int classify_forum_lines_head(char* line) {
     }
     return kItemGoOn;
 }
+
+}  // namespace
 
 int classify_forum_lines_lists(char* line) {
     if (settings.title_split == 0) return kItemGoOn;

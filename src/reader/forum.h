@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+#include "reader/pages.h"         // kItemNotMine
+#include "reader/reader_state.h"  // hp_mode
+
 namespace rova {
 
 // Reads a decimal number: blanks before the first digit are skipped, then
@@ -37,9 +40,22 @@ uint32_t find_comment_ref(const char* text);
 int make_room_header(const char* paren);
 
 // Item recognizers (results as classify_item_line, or kItemNotMine when the
-// line is not of their shape).
-int recognize_forum_message(const char* line);
-int recognize_hp_message(const char* line);
+// line is not of their shape). Both message headers begin with three
+// digits, which is tested here for every line; the rest of each test is
+// forum_message_header and hp_message_header.
+inline bool begins_with_three_digits(const char* line) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return digit(line[0]) && digit(line[1]) && digit(line[2]);  // a short line ends at its zero
+}
+int forum_message_header(const char* line);
+int hp_message_header(const char* line);
+inline int recognize_forum_message(const char* line) {
+    return begins_with_three_digits(line) ? forum_message_header(line) : kItemNotMine;
+}
+inline int recognize_hp_message(const char* line) {
+    return reader.hp_mode == kHpModeTitles || !begins_with_three_digits(line) ? kItemNotMine
+                                                                              : hp_message_header(line);
+}
 
 // The forum and library lines of the other-line tests, in their order:
 // tests 1 to 5 (new rooms, message text, library headers, library entries),

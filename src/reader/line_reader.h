@@ -28,4 +28,8 @@ int read_log_line(char* buf, int check_more);
 // 256 bytes, no carried byte and no paging check.
 int read_long_log_line(char* buf);
 
+// Tests only: read_log_line delivers most lines of a log by a shorter path
+// that gives the same pieces; off, every line takes the general path.
+void line_reader_set_plain_path(bool on);
+
 }  // namespace rova

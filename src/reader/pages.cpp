@@ -310,9 +310,8 @@ int hp_entry_line(const char* line) {
 
 // ----------------------------------------------------- member information
 
-int recognize_member_info() {
+int member_info_title() {
     ReaderState& r = reader;
-    if (r.hp_mode != kHpModeMember) return kItemNotMine;
     char id[9];
     copy_bytes(id, r.member_id, 8);
     TitleText text(member_info_head().c_str());

@@ -20,14 +20,17 @@
 // (kItemEndOfFile).
 #pragma once
 
+#include "reader/reader_state.h"
+
 namespace rova {
 
 constexpr int kItemNotMine = 3;
 
 // Member information, the first of the item recognizers: when hp_mode is 4
-// the line becomes the member-information title of member_id (kItemHeader);
-// otherwise kItemNotMine.
-int recognize_member_info();
+// the line becomes the member-information title of member_id (kItemHeader,
+// by member_info_title); otherwise kItemNotMine.
+int member_info_title();
+inline int recognize_member_info() { return reader.hp_mode == kHpModeMember ? member_info_title() : kItemNotMine; }
 
 // The own post for page code 16, 17, 27, 28 or 36 (a mail just sent),
 // called from the area step with cur_start / cur_line at the header

@@ -485,8 +485,15 @@ Next main_loop(int mode) {
             else if (title_store.last_title && append_continuation() < 0)
                 return Next::finish;
         }
-        sjis_copy_cut(r.prev_line, r.line_buf, kLinePiece);
-        r.line_start = log_tell();
+        if (level == 1) {
+            sjis_copy_cut(r.prev_line, r.line_buf, kLinePiece);
+        } else {
+            // Pieces of the service's screens are at most 80 bytes: the
+            // line fits whole (what follows its zero is never looked at).
+            std::memcpy(r.prev_line, r.line_buf, kLinePiece);
+            r.prev_line[kLinePiece] = 0;
+        }
+        r.line_start = log_access.log_pos;  // log_tell(), read here for every line
         r.line_index = r.line_count;
         const int got = level == 1 ? read_long_log_line(r.line_buf) : read_log_line(r.line_buf, 1);
         if (got == kLineEnd) return Next::end_of_file;
@@ -501,7 +508,7 @@ Next main_loop(int mode) {
             if (got == kLinePaging) r.skip_paging = 0;
             continue;
         }
-        if (level == 0 && std::strlen(r.line_buf) < 2) continue;
+        if (level == 0 && (r.line_buf[0] == 0 || r.line_buf[1] == 0)) continue;  // shorter than 2 bytes
         if (level == 1 || level == 2) {
             r.cur_start = r.line_start;
             r.cur_line = r.line_index;

@@ -44,7 +44,7 @@ struct ReaderState {
     int32_t line_count;                 // whole lines read so far in the current file
     uint32_t line_start;                // file position where line_buf begins
     int32_t line_index;                 // 0-based number of the line in line_buf
-    int32_t title_lines;                // lines read since the last title was appended
+    int32_t title_lines;                // lines of the last title read so far
 
     // ---------------------------------------------------- reading driver
     int16_t reader_state;               // 0 not started, 1 reading, 2 finished

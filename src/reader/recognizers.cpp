@@ -55,7 +55,7 @@ void track_previous_line() {
 
 template <typename T>
 T line_done(T result) {
-    g_track.next_start = log_tell();
+    g_track.next_start = log_access.log_pos;  // log_tell(), read here twice a line
     g_track.next_index = reader.line_count;
     return result;
 }

@@ -117,7 +117,13 @@ int title_append(unsigned kind, int32_t group_ref, const char* text) {
         group_cache = GroupCache{rec, group_ref, rec->group};
 
     ui_hooks.status_counter(s.title_count);
-    reader.title_lines = 1;
+    // The title already holds the lines from its first one to the line
+    // being examined: more than one when a recognizer read on before
+    // appending (a message header's second line) or the title starts at an
+    // earlier line (a pending command). Counting them keeps a long title's
+    // split at 999 lines, the most that its content shows.
+    const int32_t held = reader.line_count - reader.cur_line;
+    reader.title_lines = held > 1 ? held : 1;
     reader.pending_command = 0;
     if (kind != title_kind::deleted_stretch && reader.titles_wanted > 0) --reader.titles_wanted;
     if (int c = context_of_kind(kind); c >= 0) reader.service_context = static_cast<int16_t>(c);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reader/areas.h"
+#include "reader/content.h"
 #include "reader/forum.h"
 #include "reader_test_util.h"
 
@@ -201,6 +202,48 @@ TEST_F(ForumTest, HeaderAtTheEnd) {
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[0]->kind, title_kind::forum_header);
     EXPECT_EQ(recs[1]->kind, title_kind::end_of_data);
+}
+
+// A message longer than a title may be goes on in a second title: the two
+// hold every byte of it once, and each shows at most 999 lines, so that
+// every line of the message is shown (and cut out, and rewritten) once.
+TEST_F(ForumTest, LongMessageIsSplitWithoutLosingALine) {
+    std::vector<std::string> log = with_start({"- MES(03):雑談"});
+    const std::size_t first = log.size();
+    log.push_back("001/002   PXA01234  山田太郎        　長い");
+    log.push_back("(03)  95/01/02 12:34");
+    for (int i = 3; i <= 1200; ++i) log.push_back("本文の行 " + std::to_string(i));
+    const std::size_t next = log.size();
+    log.push_back("002/002   PXB05678  鈴木花子        　次");
+    log.push_back("(03)  95/01/02 12:35");
+    load_lines(log);
+
+    std::vector<uint32_t> offsets;  // where each line of the log begins
+    uint32_t at = 0;
+    for (const auto& l : log) {
+        offsets.push_back(at);
+        at += static_cast<uint32_t>(sjis(l).size()) + 1;
+    }
+    const auto msgs = of_kind(title_kind::forum_message);
+    ASSERT_EQ(msgs.size(), 3u);
+    TitleInfo* a = title_info(msgs[0]);
+    TitleInfo* b = title_info(msgs[1]);
+    EXPECT_EQ(text_of(msgs[1]), text_of(msgs[0]));
+    EXPECT_EQ(a->start_pos, offsets[first]);
+    EXPECT_EQ(a->end_pos, b->start_pos);
+    EXPECT_EQ(b->end_pos, offsets[next]);
+
+    std::vector<std::string> shown;
+    for (TitleRecord* part : {msgs[0], msgs[1]}) {
+        free_content_lines();
+        const int n = load_content(part, 0);
+        EXPECT_LE(n - 1, kContentLineLimit);
+        for (int i = 0; i < n - 1; ++i) shown.emplace_back(content_lines[i]);
+    }
+    free_content_lines();
+    ASSERT_EQ(shown.size(), next - first);
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], sjis(log[first + i]) + "\n") << i;
+    EXPECT_EQ(b->line_no, static_cast<uint32_t>(first + 1 + kTitleLineLimit));
 }
 
 TEST_F(ForumTest, LibraryLines) {

@@ -1,5 +1,6 @@
 // Line pieces, the carried lead byte, line counting and the paging prompt.
 #include <cstring>
+#include <random>
 
 #include "reader/line_reader.h"
 #include "reader_test_util.h"
@@ -120,6 +121,73 @@ TEST_F(LineReaderTest, CarriedByteAtTheEndIsDropped) {
     auto v = pieces();
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(reader.carry_byte, 0);
+}
+
+// Most lines take a shorter path through the line reader; it must give
+// exactly the pieces, results, counts, carried bytes and positions of the
+// general path. Random lines of every kind of byte that matters, around the
+// lengths where pieces are cut, across block boundaries.
+TEST_F(LineReaderTest, PlainPathGivesTheSamePiecesAsTheGeneralPath) {
+    std::mt19937 rng(1995);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const std::vector<std::string> parts = {
+        "a", "Z", " ", "0", "~", "\x7f", "\x80", "\xa0", "\xdf", "\xfd", "\xff",  // single bytes
+        "\x82\xa0", "\x88\x9f", "\xe0\x40", "\xfc\xfc", "\x81\x84", "\x82\x9f",   // pairs, some with a lead-range trail
+        "\x81", "\x9f", "\xe0", "\xfc",                                         // lead bytes standing alone
+        "\t", "\b", "\r", "\x1b", "\x1a", std::string(1, '\0'),                  // control bytes
+    };
+    const std::vector<std::string> ends = {"\n", "\r\n", "\n", "\r\n", "\r\r\n", "\n\r", ""};
+    std::string log;
+    for (int n = 0; n < 3000; ++n) {
+        // Mostly plain text, at times a byte that needs the general path.
+        const int want = pick(4) == 0 ? 76 + pick(8) : pick(4) == 0 ? pick(200) : pick(60);
+        std::string line;
+        while (static_cast<int>(line.size()) < want) {
+            const int k = pick(10);
+            line += k < 5 ? parts[pick(5)] : k < 8 ? parts[11 + pick(6)] : parts[pick(static_cast<int>(parts.size()))];
+        }
+        if (pick(50) == 0) line = pick(2) ? "next>" : " \b";
+        log += line + ends[pick(static_cast<int>(ends.size()))];
+    }
+    log += "last line without an end\x1a";
+
+    struct Piece {
+        int result;
+        std::string bytes;  // the whole buffer: the text and what follows it
+        int32_t line_count;
+        uint8_t carry;
+        uint32_t pos;
+        bool operator==(const Piece&) const = default;
+    };
+    auto read_all = [&](const std::string& bytes, bool plain, uint32_t block) {
+        line_reader_set_plain_path(plain);
+        log_set_block_size(block);
+        open_log(bytes);
+        reader_reset();
+        std::vector<Piece> v;
+        for (int i = 0;; ++i) {
+            char buf[kLinePiece + 1];
+            std::memset(buf, 0xEE, sizeof buf);
+            const int r = read_log_line(buf, i % 3 != 0);
+            ++reader.line_count;
+            v.push_back({r, std::string(buf, sizeof buf), reader.line_count, reader.carry_byte, log_tell()});
+            if (r == kLineEnd) break;
+        }
+        line_reader_set_plain_path(true);
+        return v;
+    };
+    // The last line lacks its end; the buffer behind it still holds the
+    // block before, with an LF just where that end would be.
+    // (Blocks of 16: the LF stood just after "bbb", and just after "b\r".)
+    const std::string stale = "aaaaa\ncccccccccc" "x\nbbb", stale_cr = "aaaa\nccccccccccc" "x\nb\r";
+    for (const auto& [bytes, block] :
+         {std::pair{log, kLogBlockSize}, {log, 97u}, {log, 16u}, {stale, 16u}, {stale_cr, 16u}}) {
+        SCOPED_TRACE(block);
+        const auto general = read_all(bytes, false, block);
+        const auto plain = read_all(bytes, true, block);
+        ASSERT_EQ(plain.size(), general.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(plain[i] == general[i]) << "piece " << i;
+    }
 }
 
 TEST_F(LineReaderTest, LongLinesForScriptFormats) {

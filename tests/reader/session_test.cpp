@@ -20,6 +20,7 @@
 
 #include "platform/heap.h"
 #include "reader/areas.h"
+#include "reader/line_reader.h"
 #include "reader_test_util.h"
 
 namespace rova::test {
@@ -341,6 +342,53 @@ TEST_F(SessionTest, TitleListsNotSplit) {
         {140, 4, "FMYS", 0, 0, 3, "- FMYS  MES( 3) < タイトル一覧 >"},
         {136, 11, "ID", 0, 0, 0, "<<　ログオフ　>>  "},
     });
+}
+
+// A small archive of every session above (and again with LF line ends,
+// control bytes in some lines and a run of long lines) loads to the same
+// records, field for field, whether lines take the line reader's short path
+// or all go the general way.
+TEST_F(SessionTest, ArchiveLoadsTheSameOnBothLineReadingPaths) {
+    std::string archive;
+    for (const char* name : {"forum_visit.txt", "all_headings.txt", "top_moves.txt", "home_party.txt",
+                             "forum_paging.txt", "title_lists.txt"})
+        archive += session(name);
+    std::string varied;
+    int n = 0;
+    for (char c : archive) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            ++n;
+            if (n % 7 == 0) varied += std::string("\t\0\x1a", 3);
+            if (n % 11 == 0) varied += std::string(120, 'w') + "\x82\xa0";
+            if (n % 5 != 0) varied += '\r';
+        }
+        varied += c;
+    }
+    archive += varied;
+
+    auto load_records = [&](bool plain) {
+        TearDown();
+        SetUp();
+        settings.title_split = 1;
+        line_reader_set_plain_path(plain);
+        load(archive);
+        line_reader_set_plain_path(true);
+        std::vector<std::string> v;
+        for (TitleRecord* r : records()) {
+            TitleInfo* i = title_info(r);
+            char head[160];
+            std::snprintf(head, sizeof head, "%u %u %04x g%u L%u %u-%u %u/%u/%u ", r->kind, r->number, r->flags,
+                          r->group ? r->group->number : 0, i->line_no, i->start_pos, i->end_pos, i->msg_no,
+                          i->ref_no, i->room);
+            v.push_back(head + std::string(i->id, strnlen(i->id, 8)) + " " + i->text);
+        }
+        return v;
+    };
+    const auto general = load_records(false);
+    const auto plain = load_records(true);
+    EXPECT_GT(general.size(), 200u);
+    EXPECT_EQ(plain, general);
 }
 
 // The same from the command line: `rova --dump-titles` prints one line per
