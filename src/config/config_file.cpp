@@ -642,12 +642,16 @@ bool store_path(char* path, std::size_t capacity, const std::string& found) {
 bool open_config(DosFile& f, char* path, std::size_t capacity) {
     if (path[0] && f.open(path, FileMode::read_binary)) return true;
     const char* name = "ROVA.CFG";
-    const std::string candidates[] = {
-        dos_stat(name, nullptr) ? dos_full_path(name) : std::string(),
-        env_config_dir() + "/" + name,
-        dos_search_path(name),
+    // Each place is looked at only when the ones before it had none: the
+    // PATH search lists whole directories.
+    using Place = std::string (*)(const char*);
+    const Place places[] = {
+        [](const char* n) { return dos_stat(n, nullptr) ? dos_full_path(n) : std::string(); },
+        [](const char* n) { return env_config_dir() + "/" + n; },
+        [](const char* n) { return dos_search_path(n); },
     };
-    for (const std::string& c : candidates) {
+    for (Place place : places) {
+        const std::string c = place(name);
         if (c.empty() || c.size() >= capacity) continue;
         if (f.open(c.c_str(), FileMode::read_binary)) return store_path(path, capacity, c);
     }
