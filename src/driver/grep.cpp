@@ -163,11 +163,6 @@ FileResult grep_file(Output& out, const char* name, const char* pattern, bool* f
             out.put(number, static_cast<std::size_t>(n));
             put_utf8(out, line, len);
             out.put('\n');
-        } else if (pattern_last_status() == PatternStatus::gave_up) {
-            out.flush();
-            std::fprintf(stderr, "rova: %s:%lu: the pattern is too costly for this line; line skipped\n", name,
-                         line_no);
-            result = FileResult::gave_up;
         }
     }
     log_close();

@@ -53,10 +53,42 @@ const char* pattern_find(const char* text, const char* pattern);
 int pattern_match(MatchResult* result, const char* text, const char* pattern, const uint16_t* table);
 
 // Why the last pattern_match (or pattern_find) found nothing beyond "no
-// match": the pattern compiled to more than the program can hold, memory
-// ran out, or the text was too costly for the pattern and was given up.
-enum class PatternStatus { ok, too_long, no_memory, gave_up };
+// match": the pattern compiled to more than the program can hold (or to
+// loops nested too deeply to be carried), memory ran out, or the poll
+// (pattern_set_poll) stopped the search.
+enum class PatternStatus { ok, too_long, no_memory, interrupted };
 PatternStatus pattern_last_status();
+
+// The poll of long searches (the screens: ESC). While set, poll is called
+// each time pattern_find and pattern_match have done `every` more steps of
+// work; when it answers true the search ends at once as if nothing
+// matched, with pattern_last_status() interrupted. nullptr: no poll.
+void pattern_set_poll(bool (*poll)(), uint64_t every);
+
+// The steps of work done by pattern_find and pattern_match so far (a step
+// is one word of the program run, or one state carried to the next
+// character), and whether the last search had to go on breadth-first.
+uint64_t pattern_work_done();
+bool pattern_last_breadth_first();
+
+// Tests: 0 the program's choice of engine, 1 backtracking only, 2
+// breadth-first only (match/interpreter.h).
+void pattern_set_engine(int engine);
+
+// A pattern compiled with work memory of its own, for a thread of its own
+// (rova --grep runs one per worker). pattern_searcher_open compiles it and
+// pattern_searcher_close frees it: both on the main thread (the far heap is
+// not shared); searching allocates nothing and may run on any thread.
+struct Program;
+struct MatchWork;
+struct PatternSearcher {
+    Program* prog = nullptr;
+    MatchWork* work = nullptr;
+};
+PatternStatus pattern_searcher_open(PatternSearcher* s, const char* pattern, bool folded);
+void pattern_searcher_close(PatternSearcher* s);
+// The first match in text: [*start, *end) in bytes.
+bool pattern_searcher_find(PatternSearcher* s, const char* text, uint32_t* start, uint32_t* end);
 
 // Compiles the pattern and lists its program, one word per line
 // (match/program.h); "" when it does not compile.

@@ -163,39 +163,55 @@ TEST(PatternTest, CachedProgramsGiveTheSameResults) {
 }
 
 // Patterns that backtrack without end in a plain backtracking matcher run
-// in time proportional to the text, with exact results.
+// in time proportional to the text, with exact results: the same match as
+// the backtracking order gives, found breadth-first once backtracking has
+// used up its steps.
 TEST(PatternTest, PathologicalPatternsAreBoundedAndExact) {
     struct Slow {
-        const char* pattern;
-        char fill;
+        std::string pattern;
+        const char* unit;  // the text: unit repeated `times`, then tail
+        int times;
         const char* tail;
         int offset;
-        int length;
-    } cases[] = {
-        {"(a|a)*b", 'a', "", -1, 0},
-        {"(a*)*b", 'a', "", -1, 0},
-        {"(a+)+b", 'a', "", -1, 0},
-        {"(a|aa)*c", 'a', "", -1, 0},
-        {"(a|a)*b", 'a', "b", 0, 5001},
-        {"((a|a)*)*c", 'a', "xc", 5001, 1},
-        {"(.*)*x", 'a', "", -1, 0},
-        {"((()|())*a)*y", 'a', "", -1, 0},
-        {nullptr, 'a', "", -1, 0},  // below: twenty empty choices in a loop
+        int length;  // -1: the whole text from offset
     };
     std::string empties = "((";
     for (int i = 0; i < 20; ++i) empties += "(()|())";
     empties += "a)*)*y";
-    cases[std::size(cases) - 1].pattern = empties.c_str();
+    const Slow cases[] = {
+        {"(a|a)*b", "a", 5000, "", -1, 0},
+        {"(a*)*b", "a", 5000, "", -1, 0},
+        {"(a+)+b", "a", 5000, "", -1, 0},
+        {"(a|aa)*c", "a", 5000, "", -1, 0},
+        {"(a|a)*b", "a", 5000, "b", 0, -1},
+        {"((a|a)*)*c", "a", 5000, "xc", 5001, 1},
+        {"(.*)*x", "a", 5000, "", -1, 0},
+        {"((()|())*a)*y", "a", 5000, "", -1, 0},
+        {empties, "a", 5000, "", -1, 0},
+        {"a*a*a*a*a*a*b", "a", 5000, "", -1, 0},
+        {"(x+x+)+y", "x", 5000, "", -1, 0},
+        {"(a|ab)*c", "ab", 2500, "c", 0, -1},
+        {"(.*)*x", "a", 200000, "x", 0, -1},
+        {"([^z]*=)*q", "ab=", 30000, "q", 0, -1},
+        {"(.*a)+z", "ba", 20000, "", -1, 0},
+        {"(" + S("ア|あ") + ")*" + S("ン"), S("ｱ").c_str(), 20000, "", -1, 0},
+        {S("(ガ|か)+ﾟ?x"), S("ｶﾞ").c_str(), 10000, "x", 0, -1},
+    };
     for (const Slow& c : cases) {
-        std::string text(5000, c.fill);
+        std::string text;
+        for (int i = 0; i < c.times; ++i) text += c.unit;
         text += c.tail;
-        const char* at = pattern_find(text.c_str(), c.pattern);
-        EXPECT_EQ(pattern_last_status(), PatternStatus::ok) << c.pattern;
-        EXPECT_EQ(at ? static_cast<int>(at - text.c_str()) : -1, c.offset) << c.pattern;
+        const uint64_t before = pattern_work_done();
+        const char* at = pattern_find(text.c_str(), c.pattern.c_str());
+        const uint64_t work = pattern_work_done() - before;
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(pattern_last_status(), PatternStatus::ok);
+        EXPECT_EQ(at ? static_cast<int>(at - text.c_str()) : -1, c.offset);
         if (at) {
-            EXPECT_EQ(static_cast<int>(last_match_length), c.length) << c.pattern;
+            const int whole = static_cast<int>(text.size()) - c.offset;
+            EXPECT_EQ(static_cast<int>(last_match_length), c.length < 0 ? whole : c.length);
         }
-        EXPECT_LT(interpreter_last_steps(), 400u * text.size()) << c.pattern;
+        EXPECT_LT(work, 400u * text.size());
     }
 }
 
