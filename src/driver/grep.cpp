@@ -47,7 +47,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t(1) << 18;  // bytes read at a time
 constexpr std::size_t kChunkSize = std::size_t(1) << 16;  // output handed on at a time
-constexpr std::size_t kHeldMax = std::size_t(1) << 20;    // output a worker holds ahead
+constexpr std::size_t kHeldMax = std::size_t(1) << 18;    // output a worker holds ahead
 constexpr int kJobsMax = 64;
 
 // The pattern in Shift-JIS, or false when some character has no Shift-JIS
@@ -304,10 +304,12 @@ bool grep_serial(Worker& wk, char** names, int count, bool* found) {
 
 // The logs in flight: a ring of slots, log i in slot i % size. A worker
 // takes the next log only while it is fewer than `size` logs ahead of the
-// one being written.
+// one being written. The ring is several times the number of workers, so
+// that a worker held up (by a long log, or by the machine's other work)
+// does not soon stop the others.
 class Pool {
 public:
-    Pool(char** names, int count, int jobs) : names_(names), count_(count), slots_(static_cast<std::size_t>(2 * jobs)) {}
+    Pool(char** names, int count, int jobs) : names_(names), count_(count), slots_(static_cast<std::size_t>(8 * jobs)) {}
 
     // The main thread writes, the workers search; true when some log
     // could not be opened.
