@@ -34,6 +34,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "match/fold.h"
 #include "match/pattern.h"
 #include "platform/encoding.h"
@@ -71,11 +75,35 @@ bool pattern_to_sjis(const char* utf8, std::string* out) {
 // ------------------------------------------------------------ lines
 
 inline bool dropped(uint8_t c) { return c == 0x00 || c == 0x0D || c == 0x1A; }
+inline bool is_special(uint8_t c) { return dropped(c); }
 
-// Removes NUL, CR and 1Ah from p[0..n) in place; the new length.
-std::size_t drop_bytes(char* p, std::size_t n) {
+// Index of the first NUL, CR or 1Ah in p[0..n), or n. Eight bytes at a
+// time: a word has a byte equal to b where (x ^ b*0101..) has a zero byte,
+// and the lowest flagged byte of the zero-byte test is exact.
+std::size_t first_dropped(const char* p, std::size_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    auto zero_bytes = [](uint64_t x) { return (x - ones) & ~x & highs; };
     std::size_t i = 0;
-    while (i < n && !dropped(static_cast<uint8_t>(p[i]))) ++i;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const uint64_t m = zero_bytes(x) | zero_bytes(x ^ (ones * 0x0D)) | zero_bytes(x ^ (ones * 0x1A));
+        if (m) return i + static_cast<std::size_t>(__builtin_ctzll(m) / 8);
+    }
+    for (; i < n; ++i)
+        if (dropped(static_cast<uint8_t>(p[i]))) return i;
+    return n;
+}
+
+// Removes NUL, CR and 1Ah from p[0..n) in place; the new length. Most
+// lines hold only the CR of their CR LF end.
+std::size_t drop_bytes(char* p, std::size_t n) {
+    if (n && p[n - 1] == '\r') {
+        const std::size_t i = first_dropped(p, n - 1);
+        if (i == n - 1) return n - 1;
+    }
+    std::size_t i = first_dropped(p, n);
     std::size_t d = i;
     for (; i < n; ++i) {
         const char c = p[i];
@@ -83,6 +111,102 @@ std::size_t drop_bytes(char* p, std::size_t n) {
         d += !dropped(static_cast<uint8_t>(c));
     }
     return d;
+}
+
+// The lines that cannot match, passed over a block at a time: when every
+// match holds one of a few byte sequences (the forms of the pattern's first
+// character), only the lines where one of them occurs are searched, and the
+// others are only counted. A line with a NUL, a 1Ah or a CR that does not
+// end it is always searched: dropping such a byte joins the bytes around it.
+class BlockFilter {
+public:
+    void set(const FirstBytes& f) {
+        on_ = true;
+        singles_ = 0;
+        for (int k = 0; k < f.singles; ++k) single_[singles_++] = f.single[k];
+        single_[singles_++] = 0x00;
+        single_[singles_++] = 0x1A;
+        pairs_ = f.pairs;
+        std::memcpy(lead_, f.lead, sizeof lead_);
+        std::memcpy(trail_, f.trail, sizeof trail_);
+    }
+    bool on() const { return on_; }
+
+    // The offset of the first byte in p[0..n) where a sequence (or a byte
+    // that changes its line) starts, or n. p[0] starts a character; p[n]
+    // must be readable.
+    std::size_t next(const uint8_t* p, std::size_t n) const {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        __m128i s[kSingles], l[16], r[16];
+        for (int k = 0; k < singles_; ++k) s[k] = _mm_set1_epi8(static_cast<char>(single_[k]));
+        for (int k = 0; k < pairs_; ++k) {
+            l[k] = _mm_set1_epi8(static_cast<char>(lead_[k]));
+            r[k] = _mm_set1_epi8(static_cast<char>(trail_[k]));
+        }
+        const __m128i cr = _mm_set1_epi8(0x0D), lf = _mm_set1_epi8(0x0A);
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            __m128i m = _mm_andnot_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(v, cr));
+            for (int k = 0; k < singles_; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, s[k]));
+            for (int k = 0; k < pairs_; ++k)
+                m = _mm_or_si128(m, _mm_and_si128(_mm_cmpeq_epi8(v, l[k]), _mm_cmpeq_epi8(w, r[k])));
+            for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m)); bits; bits &= bits - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+                if (starts_char(p, at)) return at;
+            }
+        }
+#endif
+        for (; i < n; ++i) {
+            const uint8_t b = p[i];
+            bool hit = b == 0x0D && p[i + 1] != 0x0A;
+            for (int k = 0; k < singles_ && !hit; ++k) hit = b == single_[k];
+            for (int k = 0; k < pairs_ && !hit; ++k) hit = b == lead_[k] && p[i + 1] == trail_[k];
+            if (hit && starts_char(p, i)) return i;
+        }
+        return n;
+    }
+
+private:
+    static constexpr int kSingles = 18;
+
+    // Whether p[at] starts a character: the byte after one that cannot be
+    // a lead byte starts one, and the lead bytes after it pair up from
+    // there. A byte that changes its line (NUL, 1Ah, CR) counts wherever
+    // it is.
+    static bool starts_char(const uint8_t* p, std::size_t at) {
+        const uint8_t b = p[at];
+        if (b == 0x00 || b == 0x1A || b == 0x0D) return true;
+        std::size_t k = 0;
+        while (k < at && sjis_is_lead(p[at - 1 - k])) ++k;
+        return k % 2 == 0;
+    }
+
+    bool on_ = false;
+    int singles_ = 0, pairs_ = 0;
+    uint8_t single_[kSingles] = {};
+    uint8_t lead_[16] = {}, trail_[16] = {};
+};
+
+// The number of LF bytes in p[0..n).
+std::size_t count_lf(const char* p, std::size_t n) {
+    std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(0x0A), zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        // Up to 255 vectors counted in bytes (an equal byte is -1), then summed.
+        __m128i acc = zero;
+        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, lf));
+        }
+        const __m128i sum = _mm_sad_epu8(acc, zero);
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sum)) + static_cast<std::size_t>(_mm_extract_epi16(sum, 4));
+    }
+#endif
+    for (; i < n; ++i) count += p[i] == '\n';
+    return count;
 }
 
 // The lines of one log, read in large blocks. A line that lies within a
@@ -106,17 +230,45 @@ public:
         left_ = static_cast<uint64_t>(size);
         pos_ = end_ = 0;
         long_.clear();
+        gathering_ = false;
+        line_no_ = 0;
         return file_.seek(0);
     }
     void close() { file_.close(); }
+    void set_filter(const FirstBytes& f) { filter_.set(f); }
 
-    // The next line without its LF, zero-terminated (the text may be
-    // changed by the caller), and its length; false at the end.
+    // The next line that may match, without its LF, zero-terminated (the
+    // text may be changed by the caller), and its length; false at the end.
+    // line_no() is its number.
     bool next(char** line, std::size_t* len) {
+        hint_ = 0;
         for (;;) {
+            std::size_t hint = 0;
             char* p = block_.data() + pos_;
-            const std::size_t avail = end_ - pos_;
+            std::size_t avail = end_ - pos_;
+            if (filter_.on() && !gathering_ && avail) {
+                // The whole lines left in the block: those without a
+                // sequence are counted and passed over.
+                if (const void* last = memrchr(p, '\n', avail)) {
+                    const std::size_t whole = static_cast<std::size_t>(static_cast<const char*>(last) - p) + 1;
+                    const std::size_t c = filter_.next(reinterpret_cast<const uint8_t*>(p), whole);
+                    std::size_t skip = whole;
+                    if (c < whole) {
+                        const void* before = c ? memrchr(p, '\n', c) : nullptr;
+                        skip = before ? static_cast<std::size_t>(static_cast<const char*>(before) - p) + 1 : 0;
+                        // No match starts before the sequence's character:
+                        // the search of this line may start there.
+                        if (!is_special(static_cast<uint8_t>(p[c]))) hint = c - skip;
+                    }
+                    line_no_ += count_lf(p, skip);
+                    pos_ += skip;
+                    p += skip;
+                    avail -= skip;
+                    if (avail == 0) continue;
+                }
+            }
             if (void* lf = std::memchr(p, '\n', avail)) {
+                ++line_no_;
                 const std::size_t raw = static_cast<std::size_t>(static_cast<char*>(lf) - p);
                 pos_ += raw + 1;
                 std::size_t n = drop_bytes(p, raw);
@@ -124,6 +276,7 @@ public:
                     p[n] = 0;
                     *line = p;
                     *len = n;
+                    hint_ = hint < n ? hint : 0;
                     return true;
                 }
                 long_.append(p, n);
@@ -139,6 +292,7 @@ public:
             if (!fill()) {
                 gathering_ = false;
                 if (long_.empty()) return false;  // nothing but dropped bytes: no line
+                ++line_no_;
                 *line = long_.data();
                 *len = long_.size();
                 return true;
@@ -150,6 +304,10 @@ public:
     void done_with_line() {
         if (!gathering_) long_.clear();
     }
+    unsigned long line_no() const { return line_no_; }
+    // Where in the line the search may start to tell whether it matches
+    // (no match can start before it); 0 when not known.
+    std::size_t hint() const { return hint_; }
 
 private:
     bool fill() {
@@ -172,6 +330,9 @@ private:
     uint64_t left_ = 0;
     std::string long_;
     bool gathering_ = false;
+    unsigned long line_no_ = 0;
+    std::size_t hint_ = 0;
+    BlockFilter filter_;
 };
 
 // ------------------------------------------------------------ output
@@ -248,16 +409,14 @@ FileResult grep_file(Worker& wk, const char* name, ChunkSink& sink, bool* found)
     std::string chunk;
     chunk.reserve(kChunkSize + 4096);
     const std::size_t name_len = std::strlen(name);
-    unsigned long line_no = 0;
     char* line;
     std::size_t len;
     while (wk.reader.next(&line, &len)) {
-        ++line_no;
         uint32_t s, e;
-        if (pattern_searcher_find(&wk.searcher, line, &s, &e)) {
+        if (pattern_searcher_find(&wk.searcher, line + wk.reader.hint(), &s, &e)) {
             *found = true;
             char number[32];
-            const int n = std::snprintf(number, sizeof number, ":%lu:", line_no);
+            const int n = std::snprintf(number, sizeof number, ":%lu:", wk.reader.line_no());
             chunk.append(name, name_len);
             chunk.append(number, static_cast<std::size_t>(n));
             put_utf8(chunk, line, len);
@@ -474,6 +633,8 @@ int grep_main(int argc, char** argv) {
             status = 2;
             break;
         }
+        FirstBytes first;
+        if (pattern_searcher_first_bytes(&w.searcher, &first)) w.reader.set_filter(first);
     }
     if (status < 0) {
         static char out_buf[1 << 16];

@@ -464,6 +464,33 @@ void compute_start_set(Program* prog) {
     }
 }
 
+// The start set as byte sequences without the voicing marks, for the scan
+// that rules out a text at once (Program::first_*).
+void compute_first_sequences(Program* prog) {
+    prog->first_singles = -1;
+    if (!prog->has_start_set) return;
+    // An escaped voicing mark is a literal like any other: then the marks stay.
+    const uint16_t lit = prog->words[0] == kWordEscape ? prog->words[1] : prog->words[0];
+    const bool drop_marks = !is_voicing_mark(lit);
+    auto skip = [drop_marks](uint16_t code) { return drop_marks && is_voicing_mark(code); };
+    int singles = 0, pairs = 0;
+    for (int b = 1; b < 256; ++b) {
+        if (prog->start_byte[b] != kStartHere || skip(static_cast<uint16_t>(b))) continue;
+        if (singles == Program::kFirstMax) return;
+        prog->first_single[singles++] = static_cast<uint8_t>(b);
+    }
+    for (unsigned i = 0; i < 65536; ++i) {
+        if (!((prog->start_pairs[i >> 3] >> (i & 7)) & 1)) continue;
+        const auto lead = static_cast<uint8_t>(i >> 8), trail = static_cast<uint8_t>(i & 0xFF);
+        if (trail == 0 || skip(sjis_to_jis(lead, trail))) continue;
+        if (pairs == Program::kFirstMax) return;
+        prog->first_lead[pairs] = lead;
+        prog->first_trail[pairs++] = trail;
+    }
+    prog->first_singles = singles;
+    prog->first_pairs = pairs;
+}
+
 }  // namespace
 
 CompileStatus pattern_compile(const char* pattern, bool folded, Program* out) {
@@ -501,6 +528,7 @@ CompileStatus pattern_compile(const char* pattern, bool folded, Program* out) {
     number_states(out, depth);
     far_free(depth);
     compute_start_set(out);
+    compute_first_sequences(out);
     return CompileStatus::ok;
 }
 

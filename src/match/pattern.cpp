@@ -6,6 +6,7 @@
 #include <new>
 
 #include "match/compiler.h"
+#include "match/program.h"
 #include "match/fold.h"
 #include "match/interpreter.h"
 #include "platform/heap.h"
@@ -206,6 +207,18 @@ void pattern_searcher_close(PatternSearcher* s) {
 
 bool pattern_searcher_find(PatternSearcher* s, const char* text, uint32_t* start, uint32_t* end) {
     return program_search(*s->prog, text, start, end, s->work) == SearchStatus::found;
+}
+
+bool pattern_searcher_first_bytes(const PatternSearcher* s, FirstBytes* out) {
+    const Program& p = *s->prog;
+    static_assert(sizeof out->single == Program::kFirstMax);
+    if (p.first_singles < 0) return false;
+    out->singles = p.first_singles;
+    out->pairs = p.first_pairs;
+    std::memcpy(out->single, p.first_single, sizeof out->single);
+    std::memcpy(out->lead, p.first_lead, sizeof out->lead);
+    std::memcpy(out->trail, p.first_trail, sizeof out->trail);
+    return true;
 }
 
 }  // namespace rova

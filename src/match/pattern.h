@@ -90,6 +90,18 @@ void pattern_searcher_close(PatternSearcher* s);
 // The first match in text: [*start, *end) in bytes.
 bool pattern_searcher_find(PatternSearcher* s, const char* text, uint32_t* start, uint32_t* end);
 
+// The byte sequences one of which every match holds (the forms of the
+// pattern's first character, single bytes and double-byte pairs, found at
+// any byte offset); false when the pattern has no such short list.
+struct FirstBytes {
+    int singles = 0;
+    uint8_t single[16] = {};
+    int pairs = 0;
+    uint8_t lead[16] = {};
+    uint8_t trail[16] = {};
+};
+bool pattern_searcher_first_bytes(const PatternSearcher* s, FirstBytes* out);
+
 // Compiles the pattern and lists its program, one word per line
 // (match/program.h); "" when it does not compile.
 std::string pattern_dump(const char* pattern);

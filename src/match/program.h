@@ -85,6 +85,17 @@ struct Program {
     uint8_t start_byte[256] = {};
     uint8_t* start_pairs = nullptr;
 
+    // The same set as byte sequences, without the voicing marks (a match
+    // that starts at a mark holds the literal's character after it): a text
+    // with none of them cannot match, so that a long text can be ruled out
+    // many bytes at a time (rova --grep). Kept only when it is small.
+    static constexpr int kFirstMax = 16;
+    int first_singles = 0;             // -1: no such list
+    uint8_t first_single[kFirstMax] = {};
+    int first_pairs = 0;
+    uint8_t first_lead[kFirstMax] = {};
+    uint8_t first_trail[kFirstMax] = {};
+
     bool may_start_pair(uint8_t lead, uint8_t trail) const {
         unsigned i = (unsigned(lead) << 8) | trail;
         return (start_pairs[i >> 3] >> (i & 7)) & 1;

@@ -116,9 +116,10 @@ TEST_F(GrepCliTest, ExitCodes) {
 // writer, a missing log and a directory among them.
 TEST_F(GrepCliTest, SeveralWorkersWriteWhatOneWorkerWrites) {
     std::mt19937 rng(31);
+    // 83 63 is ツ: its trail byte is a 'c'.
     const std::string words[] = {utf8_to_sjis("ソフト"), utf8_to_sjis("そふと"), "soft", "SOFT", "modem",
                                  utf8_to_sjis("ﾓﾃﾞﾑ"), utf8_to_sjis("通信"), " ", std::string(1, '\0'), "\r",
-                                 "\x1a", "\x85\xE4", "abc"};
+                                 "\x1a", "\x85\xE4", "abc", "\x83", "\x83\x63", utf8_to_sjis("ﾞ")};
     std::string names;
     for (int f = 0; f < 12; ++f) {
         std::string log;
@@ -136,18 +137,25 @@ TEST_F(GrepCliTest, SeveralWorkersWriteWhatOneWorkerWrites) {
         if (f == 4) names += " missing.log";
         if (f == 9) names += " .";
     }
-    for (const char* pattern : {"'ソフト'", "'^$'", "'y+|(s|S)o?f*t|通信$'"}) {
+    for (const std::string pattern : {"ソフト", "^$", "y+|(s|S)o?f*t|通信$", "soft", "ﾓﾃﾞﾑ", "ガ", "c"}) {
         SCOPED_TRACE(pattern);
-        const GrepRun one = grep(std::string("--jobs=1 ") + pattern + names, true);
+        const GrepRun one = grep("--jobs=1 '" + pattern + "'" + names, true);
+        // A pattern that begins with a character is looked for a block at a
+        // time, and only the lines where its first character may be are
+        // searched; "[]|" in front (a branch that never matches) searches
+        // every line: the same lines come out.
+        if (pattern[0] != '^' && pattern[0] != 'y') {
+            EXPECT_TRUE(grep("--jobs=1 '[]|" + pattern + "'" + names, true).out == one.out);
+        }
         EXPECT_EQ(one.code, 2);  // the missing log and the directory
         EXPECT_NE(one.out.find("rova: missing.log: cannot open the file\n"), std::string::npos);
         EXPECT_NE(one.out.find("arch11.log:"), std::string::npos);
-        for (const std::string jobs : {"--jobs=3 ", "--jobs=16 "}) {
-            const GrepRun many = grep(jobs + pattern + names, true);
+        for (const std::string jobs : {"--jobs=3 "}) {
+            const GrepRun many = grep(jobs + "'" + pattern + "'" + names, true);
             EXPECT_EQ(many.code, one.code) << jobs;
             EXPECT_TRUE(many.out == one.out) << jobs << many.out.size() << " bytes against " << one.out.size();
         }
-        const GrepRun by_env = grep(std::string(pattern) + names, true, "ROVA_GREP_JOBS=5");
+        const GrepRun by_env = grep("'" + pattern + "'" + names, true, "ROVA_GREP_JOBS=16");
         EXPECT_TRUE(by_env.out == one.out);
     }
     EXPECT_EQ(grep("--jobs=0 x a.log").code, 2);
