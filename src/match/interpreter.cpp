@@ -30,8 +30,8 @@ namespace {
 
 // The backtracking run may take this many steps, and this many more per
 // byte of the text, before the breadth-first run takes over.
-constexpr uint64_t kBacktrackBase = 2048;
-constexpr uint64_t kBacktrackPerByte = 32;
+constexpr uint64_t kBacktrackBase = 256;
+constexpr uint64_t kBacktrackPerByte = 8;
 constexpr std::size_t kStackCap = std::size_t(1) << 14;
 constexpr uint64_t kBacktrackAlone = uint64_t(1) << 22;
 
