@@ -412,8 +412,7 @@ FileResult grep_file(Worker& wk, const char* name, ChunkSink& sink, bool* found)
     char* line;
     std::size_t len;
     while (wk.reader.next(&line, &len)) {
-        uint32_t s, e;
-        if (pattern_searcher_find(&wk.searcher, line + wk.reader.hint(), &s, &e)) {
+        if (pattern_searcher_contains(&wk.searcher, line + wk.reader.hint())) {
             *found = true;
             char number[32];
             const int n = std::snprintf(number, sizeof number, ":%lu:", wk.reader.line_no());

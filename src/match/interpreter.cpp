@@ -19,7 +19,12 @@
 // before, from a better way, with the same outcome.
 #include "match/interpreter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "match/fold.h"
 #include "platform/heap.h"
@@ -493,6 +498,225 @@ SearchStatus search(const Program& prog, const uint8_t* t, uint32_t* start, uint
     }
 }
 
+// ------------------------------------------------------------ sets of states
+
+}  // namespace
+
+// A set is the sorted list of the words, taking a character, that the
+// breadth-first run would carry into a position, before the states a new
+// start there adds.
+struct DfaCache {
+    static constexpr int32_t kUnknown = -1;
+    static constexpr int32_t kMatch = -2;
+    static constexpr int32_t kNoMatch = -3;
+    static constexpr std::size_t kSetsMax = 2048;
+    static constexpr std::size_t kPairsMax = std::size_t(1) << 18;
+
+    struct Set {
+        std::vector<uint32_t> pcs;
+        int32_t next[256];  // by single-byte code
+        int32_t at_end = kUnknown;
+    };
+    const Program* prog = nullptr;
+    const uint16_t* words = nullptr;  // with prog: a new program at the same place is new
+    std::vector<Set> sets;
+    std::unordered_map<std::string, int32_t> ids;
+    std::unordered_map<uint64_t, int32_t> pairs;  // (set, double-byte code)
+    std::vector<uint32_t> scratch;
+
+    void clear() {
+        sets.clear();
+        ids.clear();
+        pairs.clear();
+    }
+    int32_t intern(std::vector<uint32_t>& pcs) {
+        std::string key(reinterpret_cast<const char*>(pcs.data()), pcs.size() * sizeof(uint32_t));
+        auto it = ids.find(key);
+        if (it != ids.end()) return it->second;
+        Set s;
+        s.pcs = pcs;
+        for (int32_t& n : s.next) n = kUnknown;
+        sets.push_back(std::move(s));
+        const auto id = static_cast<int32_t>(sets.size() - 1);
+        ids.emplace(std::move(key), id);
+        return id;
+    }
+};
+
+DfaCache* dfa_create() { return new (std::nothrow) DfaCache; }
+void dfa_free(DfaCache* dfa) { delete dfa; }
+
+namespace {
+
+class SetRunner {
+public:
+    SetRunner(const Program& prog, MatchWork& w, DfaCache& d) : prog_(prog), w_(prog.words), work_(w), d_(d) {}
+
+    // Where set `from` leads on the character code (its fold and whether it
+    // is a voicing mark decide), or on the end of the text (end true).
+    template <bool Fold>
+    int32_t step(int32_t from, uint16_t code, bool end);
+
+private:
+    const Program& prog_;
+    const uint16_t* w_;
+    MatchWork& work_;
+    DfaCache& d_;
+};
+
+template <bool Fold>
+int32_t SetRunner::step(int32_t from, uint16_t code, bool end) {
+    // The closure of the set and of a new start, as BreadthFirst::add makes
+    // it; the order does not matter when only a match at all is asked.
+    if (++work_.gen == 0) {
+        std::memset(work_.seen, 0, work_.seen_cap * sizeof(uint32_t));
+        work_.gen = 1;
+    }
+    const uint32_t gen = work_.gen;
+    MatchState* todo = work_.todo;
+    std::size_t top = 0;
+    const std::vector<uint32_t>& pcs = d_.sets[static_cast<std::size_t>(from)].pcs;
+    std::vector<uint32_t>& next = d_.scratch;
+    next.clear();
+    if (!prog_.anchored) todo[top++] = {0, 0};
+    for (std::size_t i = pcs.size(); i-- > 0;) todo[top++] = {pcs[i], 0};
+    const uint16_t ch = fold<Fold>(code);
+    const bool mark = is_voicing_mark(code);
+    bool matched = false;
+    while (top) {
+        const MatchState s = todo[--top];
+        const uint32_t pc = s.pc;
+        uint32_t c = s.c;
+        const uint16_t word = w_[pc];
+        const bool takes = takes_character(word);
+        if (takes) c = 0;
+        const uint32_t id = prog_.state_base[pc] + c;
+        if (id >= prog_.state_count || work_.seen[id] == gen) continue;
+        work_.seen[id] = gen;
+        ++work_.steps;
+        if (takes) {
+            if (word == kWordEnd) {
+                matched = true;
+                break;
+            }
+            if (end) continue;
+            if (is_literal_word(word) || word == kWordEscape) {
+                const uint16_t lit = word == kWordEscape ? w_[pc + 1] : word;
+                if (mark && !is_voicing_mark(lit)) {
+                    next.push_back(pc);
+                } else if (fold<Fold>(lit) == ch) {
+                    next.push_back(pc + (word == kWordEscape ? 2 : 1));
+                }
+            } else if (word == kWordAny) {
+                next.push_back(pc + 1);
+            } else if (class_takes<Fold>(w_, static_cast<int>(pc), ch)) {
+                next.push_back(static_cast<uint32_t>(offset_target(w_, static_cast<int>(pc) + 1)));
+            }
+            continue;
+        }
+        switch (word) {
+        case kWordEol:
+            if (end) todo[top++] = {pc + 1, c};
+            break;
+        case kWordStar:
+        case kWordPlus:
+        case kWordOpt: {
+            const int16_t off = static_cast<int16_t>(w_[pc + 1]);
+            const uint32_t after = static_cast<uint32_t>(static_cast<int>(pc) + 1 + off / 2);
+            if (off > 0) {
+                if (word != kWordPlus) todo[top++] = {after, c};
+                todo[top++] = {pc + 2, word == kWordOpt ? c : c + 1};
+            } else if (word == kWordOpt) {
+                todo[top++] = {pc + 2, c};
+            } else if (c > 0) {
+                todo[top++] = {pc + 2, c - 1};
+            } else {
+                todo[top++] = {pc + 2, 0};
+                todo[top++] = {after, 1};
+            }
+            break;
+        }
+        case kWordAlt:
+            todo[top++] = {static_cast<uint32_t>(offset_target(w_, static_cast<int>(pc) + 1)), c};
+            todo[top++] = {pc + 2, c};
+            break;
+        case kWordJump:
+            todo[top++] = {static_cast<uint32_t>(offset_target(w_, static_cast<int>(pc) + 1)), c};
+            break;
+        default:
+            break;
+        }
+    }
+    if (matched) return DfaCache::kMatch;
+    if (end) return DfaCache::kNoMatch;
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    if (prog_.anchored && next.empty()) return DfaCache::kNoMatch;  // nothing left to start
+    return d_.intern(next);
+}
+
+template <bool Fold>
+SearchStatus contains(const Program& prog, const uint8_t* t, uint32_t from, MatchWork& w, DfaCache& d) {
+    if (d.prog != &prog || d.words != prog.words) {
+        d.clear();
+        d.prog = &prog;
+        d.words = prog.words;
+    }
+    SetRunner r(prog, w, d);
+    std::vector<uint32_t> start;
+    if (prog.anchored) start.push_back(1);
+    if (d.sets.empty()) d.intern(start);
+    int32_t s = 0;
+    if (prog.anchored) s = d.intern(start);
+    uint32_t p = from;
+    for (;;) {
+        if (w.poll && w.steps >= w.next_poll) {
+            w.next_poll = w.steps + w.poll_every;
+            if (w.poll()) return SearchStatus::interrupted;
+        }
+        if (d.sets.size() > DfaCache::kSetsMax || d.pairs.size() > DfaCache::kPairsMax) {
+            // Full: start again from the set in hand.
+            std::vector<uint32_t> keep = d.sets[static_cast<std::size_t>(s)].pcs;
+            d.clear();
+            d.intern(start);
+            s = d.intern(keep);
+        }
+        ++w.steps;
+        uint16_t code;
+        const int n = text_char_at(t, p, &code);
+        int32_t to;
+        DfaCache::Set& set = d.sets[static_cast<std::size_t>(s)];
+        if (n == 0) {
+            int32_t at_end = set.at_end;
+            if (at_end == DfaCache::kUnknown) {
+                at_end = r.step<Fold>(s, 0, true);
+                d.sets[static_cast<std::size_t>(s)].at_end = at_end;
+            }
+            return at_end == DfaCache::kMatch ? SearchStatus::found : SearchStatus::not_found;
+        }
+        if (n == 1) {
+            to = set.next[code];
+            if (to == DfaCache::kUnknown) {
+                to = r.step<Fold>(s, code, false);
+                d.sets[static_cast<std::size_t>(s)].next[code] = to;
+            }
+        } else {
+            const uint64_t key = (uint64_t(uint32_t(s)) << 16) | code;
+            auto it = d.pairs.find(key);
+            if (it != d.pairs.end()) {
+                to = it->second;
+            } else {
+                to = r.step<Fold>(s, code, false);
+                d.pairs.emplace(key, to);
+            }
+        }
+        if (to == DfaCache::kMatch) return SearchStatus::found;
+        if (to == DfaCache::kNoMatch) return SearchStatus::not_found;
+        s = to;
+        p += static_cast<uint32_t>(n);
+    }
+}
+
 template <typename T>
 bool ensure(T** block, std::size_t* cap, std::size_t want) {
     if (*cap >= want) return true;
@@ -560,6 +784,40 @@ void match_work_free(MatchWork* w) {
     fresh.steps = w->steps;
     fresh.next_poll = w->next_poll;
     *w = fresh;
+}
+
+SearchStatus program_contains(const Program& prog, const char* text, MatchWork* w, DfaCache* dfa) {
+    auto* t = reinterpret_cast<const uint8_t*>(text);
+    const uint64_t before = w->steps;
+    w->last_breadth = false;
+    uint32_t from = 0, end = 0;
+    SearchStatus s = SearchStatus::not_found;
+    bool done = false;
+    if (w->engine != MatchEngine::sets_only && w->engine != MatchEngine::breadth_only) {
+        const Outcome o = prog.folded ? backtrack_search<true>(prog, t, &from, &end, *w)
+                                      : backtrack_search<false>(prog, t, &from, &end, *w);
+        done = o != Outcome::switch_over;
+        s = o == Outcome::found ? SearchStatus::found
+            : o == Outcome::interrupted ? SearchStatus::interrupted
+                                        : SearchStatus::not_found;
+        if (!done && w->engine == MatchEngine::backtrack_only) {
+            done = true;
+            s = SearchStatus::no_memory;
+        }
+    }
+    if (!done) {
+        if (prog.state_count == 0) {
+            s = SearchStatus::too_large;
+        } else if (!dfa || w->engine == MatchEngine::breadth_only) {
+            uint32_t st = 0;
+            s = program_search(prog, text, &st, &end, w);
+        } else {
+            w->last_breadth = true;
+            s = prog.folded ? contains<true>(prog, t, from, *w, *dfa) : contains<false>(prog, t, from, *w, *dfa);
+        }
+    }
+    w->last_steps = w->steps - before;
+    return s;
 }
 
 SearchStatus program_search(const Program& prog, const char* text, uint32_t* start, uint32_t* end, MatchWork* w) {

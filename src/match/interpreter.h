@@ -39,7 +39,7 @@ enum class SearchStatus {
 };
 
 // Which engine runs (tests compare them; the program uses automatic).
-enum class MatchEngine : uint8_t { automatic, backtrack_only, breadth_only };
+enum class MatchEngine : uint8_t { automatic, backtrack_only, breadth_only, sets_only };
 
 struct MatchChoice {
     uint32_t p;
@@ -97,6 +97,18 @@ void match_work_free(MatchWork* w);
 // The first match of prog in text: byte offsets [*start, *end). w must have
 // been prepared for prog.
 SearchStatus program_search(const Program& prog, const char* text, uint32_t* start, uint32_t* end, MatchWork* w);
+
+// Whether prog matches somewhere in text (found or not_found), when only
+// that is asked. Past the backtracking run's steps, a third engine answers:
+// the sets of states the breadth-first run would carry, each made once and
+// kept in *dfa with where each character leads from it, so that a costly
+// pattern costs one lookup per character once its sets are known. dfa
+// belongs to one program (it starts afresh for another) and to one thread;
+// it is bounded: when full it is emptied and filled again.
+struct DfaCache;
+DfaCache* dfa_create();
+void dfa_free(DfaCache* dfa);
+SearchStatus program_contains(const Program& prog, const char* text, MatchWork* w, DfaCache* dfa);
 
 // The width in bytes of the character at text[p] (1 or 2), 0 at the end of
 // the text (a zero byte, or a lead byte followed by a zero byte); *code gets

@@ -26,6 +26,7 @@ struct CacheEntry {
     bool folded = false;
     CompileStatus status = CompileStatus::ok;
     Program prog;
+    DfaCache* dfa = nullptr;  // made on first use by pattern_contains
     uint64_t used = 0;
 };
 
@@ -37,6 +38,7 @@ MatchWork g_work;  // pattern_find's and pattern_match's
 void clear_entry(CacheEntry& e) {
     far_free(e.pattern);
     program_free(&e.prog);
+    dfa_free(e.dfa);
     e = CacheEntry{};
 }
 
@@ -121,6 +123,32 @@ bool match_bytes(const char* text, const char* pattern, bool folded, uint32_t* s
 
 }  // namespace
 
+bool pattern_contains(const char* text, const char* pattern) {
+    g_status = PatternStatus::ok;
+    if (!fold_table && !build_fold_table()) {
+        g_status = PatternStatus::no_memory;
+        return false;
+    }
+    CacheEntry* e = cached(pattern, true);
+    if (!e) {
+        g_status = PatternStatus::no_memory;
+        return false;
+    }
+    if (e->status == CompileStatus::too_long) {
+        g_status = PatternStatus::too_long;
+        return false;
+    }
+    SearchStatus why;
+    if (!match_work_prepare(&g_work, e->prog, &why)) {
+        g_status = status_of(why);
+        return false;
+    }
+    if (!e->dfa) e->dfa = dfa_create();  // without it, breadth-first
+    SearchStatus s = program_contains(e->prog, text, &g_work, e->dfa);
+    g_status = status_of(s);
+    return s == SearchStatus::found;
+}
+
 int pattern_match(MatchResult* result, const char* text, const char* pattern, const uint16_t* table) {
     uint32_t start = 0, end = 0;
     if (!match_bytes(text, pattern, table != nullptr, &start, &end)) return 0;
@@ -170,8 +198,9 @@ uint64_t pattern_work_done() { return g_work.steps; }
 bool pattern_last_breadth_first() { return g_work.last_breadth; }
 
 void pattern_set_engine(int engine) {
-    g_work.engine = engine == 1 ? MatchEngine::backtrack_only
+    g_work.engine = engine == 1   ? MatchEngine::backtrack_only
                     : engine == 2 ? MatchEngine::breadth_only
+                    : engine == 3 ? MatchEngine::sets_only
                                   : MatchEngine::automatic;
 }
 
@@ -187,6 +216,7 @@ PatternStatus pattern_searcher_open(PatternSearcher* s, const char* pattern, boo
     }
     s->prog = prog;
     s->work = work;
+    s->dfa = dfa_create();
     CompileStatus c = pattern_compile(pattern, folded, prog);
     PatternStatus st = c == CompileStatus::ok ? PatternStatus::ok
                        : c == CompileStatus::too_long ? PatternStatus::too_long
@@ -202,11 +232,16 @@ void pattern_searcher_close(PatternSearcher* s) {
     if (s->work) match_work_free(s->work);
     delete s->prog;
     delete s->work;
+    dfa_free(s->dfa);
     *s = PatternSearcher{};
 }
 
 bool pattern_searcher_find(PatternSearcher* s, const char* text, uint32_t* start, uint32_t* end) {
     return program_search(*s->prog, text, start, end, s->work) == SearchStatus::found;
+}
+
+bool pattern_searcher_contains(PatternSearcher* s, const char* text) {
+    return program_contains(*s->prog, text, s->work, s->dfa) == SearchStatus::found;
 }
 
 bool pattern_searcher_first_bytes(const PatternSearcher* s, FirstBytes* out) {

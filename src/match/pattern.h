@@ -47,6 +47,10 @@ extern uint32_t last_match_length;
 // use; without it (no memory) nothing matches.
 const char* pattern_find(const char* text, const char* pattern);
 
+// Whether pattern matches somewhere in text, when where does not matter:
+// the same answer as pattern_find, and on costly patterns much sooner.
+bool pattern_contains(const char* text, const char* pattern);
+
 // 1 and *result filled when pattern matches somewhere in text, else 0.
 // table is fold_table for folded comparison, or nullptr to compare codes
 // as they are.
@@ -72,7 +76,8 @@ uint64_t pattern_work_done();
 bool pattern_last_breadth_first();
 
 // Tests: 0 the program's choice of engine, 1 backtracking only, 2
-// breadth-first only (match/interpreter.h).
+// breadth-first only, 3 sets of states only (pattern_contains; see
+// match/interpreter.h).
 void pattern_set_engine(int engine);
 
 // A pattern compiled with work memory of its own, for a thread of its own
@@ -81,14 +86,18 @@ void pattern_set_engine(int engine);
 // not shared); searching allocates nothing and may run on any thread.
 struct Program;
 struct MatchWork;
+struct DfaCache;
 struct PatternSearcher {
     Program* prog = nullptr;
     MatchWork* work = nullptr;
+    DfaCache* dfa = nullptr;
 };
 PatternStatus pattern_searcher_open(PatternSearcher* s, const char* pattern, bool folded);
 void pattern_searcher_close(PatternSearcher* s);
 // The first match in text: [*start, *end) in bytes.
 bool pattern_searcher_find(PatternSearcher* s, const char* text, uint32_t* start, uint32_t* end);
+// Whether it matches somewhere in text (pattern_contains).
+bool pattern_searcher_contains(PatternSearcher* s, const char* text);
 
 // The byte sequences one of which every match holds (the forms of the
 // pattern's first character, single bytes and double-byte pairs, found at

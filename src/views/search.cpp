@@ -62,10 +62,9 @@ constexpr std::size_t kLineBytes = kContentColumns + 8;
 bool is_end(const TitleRecord* r) { return r && r->kind == title_kind::end_of_data; }
 
 // ESC during a search. Between titles the scans poll the keyboard; inside
-// one, the matcher polls it after every kPollSteps steps of work, so that
+// one, the matcher polls it after every kSearchPollSteps steps of work, so that
 // even a costly pattern over a long title stops at once (a step is a few
 // nanoseconds: the poll comes well within a millisecond of work).
-constexpr uint64_t kPollSteps = uint64_t(1) << 18;
 bool g_escaped = false;
 
 bool escape_pressed() {
@@ -78,7 +77,7 @@ class EscapePoll {
 public:
     EscapePoll() {
         g_escaped = false;
-        pattern_set_poll(&escape_pressed, kPollSteps);
+        pattern_set_poll(&escape_pressed, kSearchPollSteps);
     }
     ~EscapePoll() {
         pattern_set_poll(nullptr, 0);
@@ -128,6 +127,8 @@ std::size_t append_clean(char* out, int i) {
 // Matches of pattern that start in the first `own` bytes of text (a line
 // joined with the next one, so that a match may run over the break).
 int matches_starting_in(const char* text, std::size_t own, const char* pattern) {
+    // Most lines have none: that is the quick question.
+    if (!pattern_contains(text, pattern)) return 0;
     int count = 0;
     std::size_t pos = 0;
     while (pos < own) {
@@ -159,7 +160,7 @@ uint16_t clamp_hits(long n) { return static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF :
 // The title line of r matches (false also when ESC stopped the search).
 bool title_matches(TitleRecord* r, const char* pattern) {
     const TitleInfo* info = title_info(r);
-    return info && pattern_find(info->text, pattern) != nullptr;
+    return info && pattern_contains(info->text, pattern);
 }
 
 // AND: every shown title of the view with content is scanned; the ones

@@ -194,7 +194,8 @@ TEST(DifferentialTest, AgreesWithStdRegex) {
 
 // The breadth-first engine, which carries every live state from one
 // character to the next, against the backtracking one, which tries one way
-// at a time: same match, same length, for every pattern of the generator
+// at a time: same match, same length (and the sets of states that answer
+// only whether there is a match: the same answer), for every pattern of the generator
 // (loops whose element can match nothing included), on texts long enough
 // for the engines to take different ways through them, in ASCII and in
 // kana with voicing marks.
@@ -217,6 +218,9 @@ TEST(DifferentialTest, BreadthFirstAgreesWithBacktracking) {
                 const char* b = pattern_find(text.c_str(), p.mine.c_str());
                 ASSERT_EQ(pattern_last_status(), PatternStatus::ok);
                 ASSERT_EQ(a, b) << p.mine << " on \"" << text << "\"";
+                pattern_set_engine(3);
+                ASSERT_EQ(pattern_contains(text.c_str(), p.mine.c_str()), a != nullptr)
+                    << p.mine << " on \"" << text << "\"";
                 if (a) {
                     ASSERT_EQ(alen, last_match_length) << p.mine << " on \"" << text << "\"";
                     ++matched;

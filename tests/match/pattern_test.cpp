@@ -169,7 +169,7 @@ TEST(PatternTest, CachedProgramsGiveTheSameResults) {
 TEST(PatternTest, PathologicalPatternsAreBoundedAndExact) {
     struct Slow {
         std::string pattern;
-        const char* unit;  // the text: unit repeated `times`, then tail
+        std::string unit;  // the text: unit repeated `times`, then tail
         int times;
         const char* tail;
         int offset;
@@ -194,8 +194,8 @@ TEST(PatternTest, PathologicalPatternsAreBoundedAndExact) {
         {"(.*)*x", "a", 200000, "x", 0, -1},
         {"([^z]*=)*q", "ab=", 30000, "q", 0, -1},
         {"(.*a)+z", "ba", 20000, "", -1, 0},
-        {"(" + S("ア|あ") + ")*" + S("ン"), S("ｱ").c_str(), 20000, "", -1, 0},
-        {S("(ガ|か)+ﾟ?x"), S("ｶﾞ").c_str(), 10000, "x", 0, -1},
+        {"(" + S("ア|あ") + ")*" + S("ン"), S("ｱ"), 20000, "", -1, 0},
+        {S("(ガ|か)+ﾟ?x"), S("ｶﾞ"), 10000, "x", 0, -1},
     };
     for (const Slow& c : cases) {
         std::string text;
@@ -213,6 +213,28 @@ TEST(PatternTest, PathologicalPatternsAreBoundedAndExact) {
         }
         EXPECT_LT(work, 400u * text.size());
     }
+}
+
+// The sets of states that answer "is there a match" for costly patterns
+// are kept in a bounded table: a pattern whose sets are too many for it
+// (n-th letter from the end: 2^n sets) has the table emptied and filled
+// again as the text goes on, with answers that stay exact.
+TEST(PatternTest, SetsOfStatesStayExactWhenTheirTableFills) {
+    std::string pattern = "(a|b)*a";
+    for (int i = 0; i < 12; ++i) pattern += "(a|b)";
+    pattern += "c";
+    std::mt19937 rng(5);
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        for (int i = 0; i < 30000; ++i) text += "ab"[rng() % 2];
+        if (round % 2) text += "c";
+        pattern_set_engine(2);
+        const bool want = pattern_find(text.c_str(), pattern.c_str()) != nullptr;
+        pattern_set_engine(3);
+        EXPECT_EQ(pattern_contains(text.c_str(), pattern.c_str()), want) << round;
+        EXPECT_EQ(pattern_last_status(), PatternStatus::ok);
+    }
+    pattern_set_engine(0);
 }
 
 // Any bytes as pattern and text: a result or no match, inside the text.

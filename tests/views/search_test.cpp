@@ -165,13 +165,15 @@ TEST_F(SearchTest, EscDuringTheScanKeepsWhatWasFound) {
 
 // ESC typed as a costly search starts stops it inside the long title it is
 // in, not only between titles: the filter of the list, the count of the
-// content view and 検索> from the content view each stop after a small part
-// of the work the whole title costs (work counted in matcher steps).
+// content view and 検索> from the content view each stop within one poll's
+// worth of work, a small part of what the title costs (work counted in
+// matcher steps).
 TEST_F(SearchTest, EscStopsACostlySearchInsideALongTitle) {
     Lines body;
     for (int i = 0; i < 900; ++i) body.push_back(std::string(78, 'a'));
     open_log(forum_start() + msg(1, "PXA01234", "short") + msg(2, "PXC05678", "long", 0, "start") + body);
-    const std::string pattern = "(a|a|a|a|a|a|a|a|a|a|a|a|a)*b";
+    // Every line matches at its end, after a loop of loops over its a's.
+    const std::string pattern = "((a|a|a|a|a|a|a|a|a)*)*a$";
     struct Case {
         const char* name;
         int downs;      // rows down from the room header: the title to open (0: stay in the list)
@@ -190,7 +192,7 @@ TEST_F(SearchTest, EscStopsACostlySearchInsideALongTitle) {
         free_content_lines();
         ASSERT_GT(load_content(r, 0), 900);
         const uint64_t w0 = pattern_work_done();
-        EXPECT_EQ(count_matches(pattern.c_str(), 0), 0);
+        EXPECT_GT(count_matches(pattern.c_str(), 0), 800);
         whole = pattern_work_done() - w0;
         free_content_lines();
     });
@@ -215,11 +217,13 @@ TEST_F(SearchTest, EscStopsACostlySearchInsideALongTitle) {
         con.key(TermKey::home);
     }
     run_list();
-    ASSERT_GT(whole, 0u);
+    // The title costs several polls' worth of work; each search stopped
+    // after at most one.
+    ASSERT_GT(whole, 4 * kSearchPollSteps);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_GT(spent[i], 0u);
-        EXPECT_LT(spent[i], whole / 10) << whole;
+        EXPECT_LT(spent[i], 2 * kSearchPollSteps) << whole;
         EXPECT_EQ(messages[i].find("件あります"), std::string::npos) << messages[i];
     }
     EXPECT_EQ(screen_state.screen_mode, 1);  // nothing was found: no search view
