@@ -793,7 +793,10 @@ SearchStatus program_contains(const Program& prog, const char* text, MatchWork* 
     uint32_t from = 0, end = 0;
     SearchStatus s = SearchStatus::not_found;
     bool done = false;
-    if (w->engine != MatchEngine::sets_only && w->engine != MatchEngine::breadth_only) {
+    // Backtracking first, when a literal begins every match (its start scan
+    // is quicker than any lookup) or when there is nothing else.
+    const bool backtrack_first = prog.has_start_set || !dfa || prog.state_count == 0;
+    if (backtrack_first && w->engine != MatchEngine::sets_only && w->engine != MatchEngine::breadth_only) {
         const Outcome o = prog.folded ? backtrack_search<true>(prog, t, &from, &end, *w)
                                       : backtrack_search<false>(prog, t, &from, &end, *w);
         done = o != Outcome::switch_over;
