@@ -184,7 +184,7 @@ TEST_F(SearchTest, EscStopsACostlySearchInsideALongTitle) {
         {"step from the content view", 1, true},
     };
     uint64_t whole = 0;
-    std::vector<uint64_t> spent(std::size(cases));
+    std::vector<uint64_t> before(std::size(cases)), spent(std::size(cases));
     std::vector<std::string> messages(std::size(cases));
     con.action([&] {
         // What counting the long title costs.
@@ -200,8 +200,7 @@ TEST_F(SearchTest, EscStopsACostlySearchInsideALongTitle) {
         const Case& c = cases[i];
         for (int d = 0; d < c.downs; ++d) con.key(TermKey::down);
         if (c.downs) con.key(TermKey::enter);
-        uint64_t before = 0;
-        con.action([&before] { before = pattern_work_done(); });
+        con.action([&, i] { before[i] = pattern_work_done(); });
         if (c.step) {
             con.key(TermKey::f4, kModCtrl);
         } else {
@@ -209,8 +208,8 @@ TEST_F(SearchTest, EscStopsACostlySearchInsideALongTitle) {
         }
         answer(pattern);
         con.key(TermKey::esc);  // typed at once
-        con.action([&, i, before_ptr = &before] {
-            spent[i] = pattern_work_done() - *before_ptr;
+        con.action([&, i] {
+            spent[i] = pattern_work_done() - before[i];
             messages[i] = message_row();
         });
         if (c.downs) con.key(TermKey::esc);  // back to the list
