@@ -509,8 +509,9 @@ struct DfaCache {
     static constexpr int32_t kUnknown = -1;
     static constexpr int32_t kMatch = -2;
     static constexpr int32_t kNoMatch = -3;
-    static constexpr std::size_t kSetsMax = 2048;
-    static constexpr std::size_t kPairsMax = std::size_t(1) << 18;
+    // About 1 KB a set and 40 bytes a pair entry: a few MB at most.
+    static constexpr std::size_t kSetsMax = 1024;
+    static constexpr std::size_t kPairsMax = std::size_t(1) << 16;
 
     struct Set {
         std::vector<uint32_t> pcs;

@@ -15,7 +15,10 @@
 // A search starts with the backtracking run and, should that use up its
 // steps, goes on breadth-first from the start position it was trying (the
 // earlier ones are known not to match). No result is ever decided by a
-// budget.
+// budget. When only whether there is a match is asked (program_contains),
+// the sets of states the breadth-first run would carry are made once and
+// kept, with where each character leads from each: one lookup per
+// character once a pattern's sets are known.
 //
 // All the memory a search needs is in a MatchWork, sized for the program
 // before the search (match_work_prepare), so that one work record per thread

@@ -20,7 +20,11 @@
 //
 // Compiled programs of the last few patterns are kept, so that searching
 // many texts for the same pattern compiles it once; once warmed up, a
-// search allocates nothing.
+// search allocates nothing (pattern_contains keeps, besides, a bounded
+// table of the pattern's sets of states).
+//
+// Every search takes work in proportion to the length of the text, whatever
+// the pattern (match/interpreter.h tells how).
 #pragma once
 
 #include <cstdint>
