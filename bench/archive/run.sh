@@ -42,9 +42,9 @@ export LC_ALL=C
 
 # One timed run: "seconds peak_kib" of the command; its output goes
 # through a pipe (grep stops at the first match when its output is
-# /dev/null) into $work/out.
+# /dev/null) and is dropped.
 timed() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" | cat > "$work/out" || true
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" | cat > /dev/null || true
   cat "$work/time"
 }
 

@@ -488,7 +488,8 @@ public:
                     s.held = 0;
                     done = s.done;
                 }
-                worker_cv_.notify_all();
+                // No worker waits for this log's room: its own worker never
+                // waits, the others wait for their turn.
                 for (const std::string& c : taken) write_out(c);
                 if (done && taken.empty()) break;
             }
@@ -523,7 +524,7 @@ private:
             Slot& s = p_.slot(index_);
             s.held += chunk.size();
             s.chunks.push_back(std::move(chunk));
-            p_.writer_cv_.notify_one();
+            if (p_.writing_ == index_) p_.writer_cv_.notify_one();  // the writer waits for no other log
             // Ahead of the writer: wait until it comes here or takes what is held.
             p_.worker_cv_.wait(lock, [&] { return p_.writing_ == index_ || s.held < kHeldMax; });
         }
@@ -555,8 +556,8 @@ private:
                 s.done = true;
                 s.found = found;
                 s.result = r;
+                if (writing_ == i) writer_cv_.notify_one();
             }
-            writer_cv_.notify_one();
         }
     }
 
