@@ -51,7 +51,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t(1) << 18;  // bytes read at a time
 constexpr std::size_t kChunkSize = std::size_t(1) << 16;  // output handed on at a time
-constexpr std::size_t kHeldMax = std::size_t(1) << 18;    // output a worker holds ahead
+constexpr std::size_t kHeldMax = std::size_t(8) << 20;    // output held for logs ahead, in all
 constexpr int kJobsMax = 64;
 
 // The pattern in Shift-JIS, or false when some character has no Shift-JIS
@@ -485,11 +485,11 @@ public:
                     std::unique_lock<std::mutex> lock(m_);
                     writer_cv_.wait(lock, [&] { return !s.chunks.empty() || s.done; });
                     taken.swap(s.chunks);
+                    held_ -= s.held;
                     s.held = 0;
                     done = s.done;
+                    if (room_waiting_ && held_ < kHeldMax) room_cv_.notify_all();
                 }
-                // No worker waits for this log's room: its own worker never
-                // waits, the others wait for their turn.
                 for (const std::string& c : taken) write_out(c);
                 if (done && taken.empty()) break;
             }
@@ -502,6 +502,7 @@ public:
                 writing_ = k + 1;
             }
             worker_cv_.notify_all();
+            room_cv_.notify_all();
         }
         for (std::thread& t : threads) t.join();
         return error;
@@ -523,10 +524,17 @@ private:
             std::unique_lock<std::mutex> lock(p_.m_);
             Slot& s = p_.slot(index_);
             s.held += chunk.size();
+            p_.held_ += chunk.size();
             s.chunks.push_back(std::move(chunk));
-            if (p_.writing_ == index_) p_.writer_cv_.notify_one();  // the writer waits for no other log
-            // Ahead of the writer: wait until it comes here or takes what is held.
-            p_.worker_cv_.wait(lock, [&] { return p_.writing_ == index_ || s.held < kHeldMax; });
+            if (p_.writing_ == index_) {
+                p_.writer_cv_.notify_one();  // the writer waits for no other log
+                return;
+            }
+            // Ahead of the writer, with too much held for the logs ahead:
+            // wait until the writer comes here or writes some of it.
+            ++p_.room_waiting_;
+            p_.room_cv_.wait(lock, [&] { return p_.writing_ == index_ || p_.held_ < kHeldMax; });
+            --p_.room_waiting_;
         }
 
     private:
@@ -565,9 +573,11 @@ private:
     int count_;
     std::vector<Slot> slots_;
     std::mutex m_;
-    std::condition_variable writer_cv_, worker_cv_;
+    std::condition_variable writer_cv_, worker_cv_, room_cv_;
     int next_ = 0;     // the next log to take
     int writing_ = 0;  // the log being written
+    std::size_t held_ = 0;  // output held in all slots
+    int room_waiting_ = 0;
 };
 
 // --jobs=N, else ROVA_GREP_JOBS, else one per core; 0 when the value is bad.

@@ -162,5 +162,26 @@ TEST_F(GrepCliTest, SeveralWorkersWriteWhatOneWorkerWrites) {
     EXPECT_EQ(grep("x a.log", false, "ROVA_GREP_JOBS=many").code, 2);
 }
 
+// Logs with more found lines than the workers may hold ahead of the
+// writer (8 MB in all): the workers ahead wait for their turn, and the
+// output is still that of one worker.
+TEST_F(GrepCliTest, WorkersAheadWaitForTheWriter) {
+    std::string names;
+    for (int f = 0; f < 4; ++f) {
+        std::string log;
+        const std::string line = std::string(70, static_cast<char>('a' + f)) + "x\r\n";
+        for (int l = 0; l < 60000; ++l) log += line;
+        const std::string name = "big" + std::to_string(f) + ".log";
+        write(name.c_str(), log);
+        names += " " + name;
+    }
+    const GrepRun one = grep("--jobs=1 x" + names);
+    EXPECT_EQ(one.code, 0);
+    EXPECT_GT(one.out.size(), std::size_t(16) << 20);
+    const GrepRun many = grep("--jobs=4 x" + names);
+    EXPECT_EQ(many.code, 0);
+    EXPECT_TRUE(many.out == one.out) << many.out.size() << " bytes against " << one.out.size();
+}
+
 }  // namespace
 }  // namespace rova
