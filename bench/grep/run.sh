@@ -102,14 +102,14 @@ patterns=(
 )
 echo
 echo "costly patterns: $glog ($(awk -v s="$gsize" 'BEGIN { printf "%.1f", s / 1048576 }') MB), fastest of $runs runs"
-printf '%-18s %12s %8s %12s %8s\n' pattern "rova ms" lines "grep -E ms" lines
+printf '%-18s %12s %8s %12s %8s\n' pattern "rova ms" lines "grep -Ei ms" lines
 worst= worst_ms=-1
 for p in "${patterns[@]}"; do
   p_sjis=$(printf '%s' "$p" | iconv -f UTF-8 -t CP932)
   r=$(best_ms "$rova" --grep "$p" "$glog")
-  g=$(best_ms grep -E -c "$p_sjis" "$glog")
+  g=$(best_ms grep -E -c -i "$p_sjis" "$glog")
   printf '%-18s %12s %8s %12s %8s\n' "$p" "$r" "$(count "$rova" --grep "$p" "$glog")" "$g" \
-    "$(grep -E -c "$p_sjis" "$glog" || true)"
+    "$(grep -E -c -i "$p_sjis" "$glog" || true)"
   if [ "$r" -gt "$worst_ms" ]; then worst=$p; worst_ms=$r; fi
 done
 echo "worst for rova --grep: $worst ($worst_ms ms)"
