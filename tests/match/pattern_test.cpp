@@ -237,7 +237,8 @@ TEST(PatternTest, SetsOfStatesStayExactWhenTheirTableFills) {
     pattern_set_engine(0);
 }
 
-// Any bytes as pattern and text: a result or no match, inside the text.
+// Any bytes as pattern and text: a result or no match, inside the text,
+// and the same answer from the sets of states.
 TEST(PatternTest, AnyBytesAreSafe) {
     std::mt19937 rng(12345);
     const char alphabet[] = "ab()[]|*+?.$^\\-jJx0F\x81\x85\xDE\x1F\xE0\xFC\x40\x9F";
@@ -253,6 +254,10 @@ TEST(PatternTest, AnyBytesAreSafe) {
             std::size_t off = at - text.c_str();
             EXPECT_LE(off + last_match_length, text.size()) << i;
         }
+        // The sets of states give the same answer on any bytes.
+        pattern_set_engine(3);
+        EXPECT_EQ(pattern_contains(text.c_str(), pattern.c_str()), at != nullptr) << i;
+        pattern_set_engine(0);
     }
     // A 10 KB pattern of groups, alternatives and quantifiers.
     std::string big;
