@@ -75,7 +75,6 @@ bool pattern_to_sjis(const char* utf8, std::string* out) {
 // ------------------------------------------------------------ lines
 
 inline bool dropped(uint8_t c) { return c == 0x00 || c == 0x0D || c == 0x1A; }
-inline bool is_special(uint8_t c) { return dropped(c); }
 
 // Index of the first NUL, CR or 1Ah in p[0..n), or n. Eight bytes at a
 // time: a word has a byte equal to b where (x ^ b*0101..) has a zero byte,
@@ -258,7 +257,7 @@ public:
                         skip = before ? static_cast<std::size_t>(static_cast<const char*>(before) - p) + 1 : 0;
                         // No match starts before the sequence's character:
                         // the search of this line may start there.
-                        if (!is_special(static_cast<uint8_t>(p[c]))) hint = c - skip;
+                        if (!dropped(static_cast<uint8_t>(p[c]))) hint = c - skip;
                     }
                     line_no_ += count_lf(p, skip);
                     pos_ += skip;
