@@ -3,23 +3,37 @@
 # grep on the same file in the same run: an ASCII word against `grep -c` and
 # `grep -ci`, a kana word against `grep -cF` with its Shift-JIS bytes.
 #
-# Usage: bench/grep/run.sh [ROVA_BINARY] [RUNS]
-#   ROVA_BINARY  default: build-bench/rova, built here in Release mode
-#   RUNS         runs per command, the fastest counts (default 7)
-# Needs: a C++ compiler, iconv (libc-bin), GNU grep.
+# Then the table of costly patterns (patterns that make a backtracking
+# matcher try very many ways) over the 20 MB log of bench/genlog: each with
+# `rova --grep` against `grep -E` on the same bytes, and the worst of them
+# in the in-program search (the 検索 filter of the title list, run on the
+# headless console by search_driver): its time, the longest time between two
+# looks at the keyboard during it (the most an ESC would wait), and how soon
+# it stops when ESC is typed at once.
+#
+# Usage: bench/grep/run.sh [BUILD_DIR] [RUNS]
+#   BUILD_DIR  default: build-bench-grep, configured and built here from
+#              bench/grep/CMakeLists.txt in Release mode (rova and
+#              search_driver)
+#   RUNS       runs per command, the fastest counts (default 7)
+# Needs: a C++ compiler, iconv (libc-bin), GNU grep, python3.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-rova=${1:-}
+build=${1:-}
 runs=${2:-7}
 work=${TMPDIR:-/tmp}/rova-bench-grep
 mkdir -p "$work"
 
-if [ -z "$rova" ]; then
-  cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROVA_TESTS=OFF >/dev/null
-  cmake --build "$root/build-bench" --target rova >/dev/null
-  rova=$root/build-bench/rova
+if [ -z "$build" ]; then
+  build=$root/build-bench-grep
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" >/dev/null
 fi
+build=$(cd "$build" && pwd)
+rova=$build/rova/rova
+[ -x "$rova" ] || rova=$build/rova
+driver=$build/search_driver
 
 log=$work/forum.log
 if [ ! -f "$log" ] || [ "$here/make_log.cpp" -nt "$log" ]; then
@@ -69,3 +83,35 @@ printf '%-34s %8s %10s %8s\n' "rova --grep $kana" "$r_kana" "$(rate "$r_kana")" 
 printf '%-34s %8s %10s %8s\n' "grep -cF $kana (Shift-JIS bytes)" "$g_kana" "$(rate "$g_kana")" "$(grep -cF "$kana_sjis" "$log")"
 echo "ascii word: rova / grep -ci = $(ratio "$r_ascii" "$g_ci")x (goal: 4x or less)"
 echo "kana word: rova = $(rate "$r_kana") MB/s (goal: 100 MB/s or more)"
+
+# ---------------------------------------------------------------- costly patterns
+glog=$work/genlog20.log
+if [ ! -f "$glog" ] || [ "$root/bench/genlog/genlog.py" -nt "$glog" ]; then
+  python3 "$root/bench/genlog/genlog.py" -b 20000000 -o "$glog" 2>/dev/null
+fi
+gsize=$(stat -c %s "$glog")
+patterns=(
+  '(.*)*zq'
+  '(a|a)*zq'
+  '(.|..)*zq'
+  '(.*.*.*)*=zq'
+  '.*.*.*.*.*.*zq'
+  '([^z]*=)*q'
+  '(x+x+)+y'
+  '(の|ノ)*ヴ'
+)
+echo
+echo "costly patterns: $glog ($(awk -v s="$gsize" 'BEGIN { printf "%.1f", s / 1048576 }') MB), fastest of $runs runs"
+printf '%-18s %12s %8s %12s %8s\n' pattern "rova ms" lines "grep -Ei ms" lines
+worst= worst_ms=-1
+for p in "${patterns[@]}"; do
+  p_sjis=$(printf '%s' "$p" | iconv -f UTF-8 -t CP932)
+  r=$(best_ms "$rova" --grep "$p" "$glog")
+  g=$(best_ms grep -E -c -i "$p_sjis" "$glog")
+  printf '%-18s %12s %8s %12s %8s\n' "$p" "$r" "$(count "$rova" --grep "$p" "$glog")" "$g" \
+    "$(grep -E -c -i "$p_sjis" "$glog" || true)"
+  if [ "$r" -gt "$worst_ms" ]; then worst=$p; worst_ms=$r; fi
+done
+echo "worst for rova --grep: $worst ($worst_ms ms)"
+echo "in-program search (検索 AND filter over every title) with $worst:"
+"$driver" "$glog" "$worst" | sed 's/^/  /'

@@ -351,15 +351,17 @@ bool Compiler::run() {
     return true;
 }
 
-// Numbers the choice points: the first word of zero-or-more and zero-or-one,
-// the repetition points of zero-or-more and one-or-more, and alternatives.
-void number_choices(Program* prog) {
+// Numbers the states of the breadth-first run (match/program.h). The loop
+// depth of a word is the number of zero-or-more and one-or-more constructs
+// whose element or repetition point it is part of: the count of loops begun
+// without taking a character never passes it there.
+void number_states(Program* prog, uint32_t* depth) {
     const uint16_t* w = prog->words;
+    const int n = prog->length;
+    for (int i = 0; i <= n; ++i) depth[i] = 0;
     int i = prog->anchored ? 1 : 0;
-    int count = 0;
-    while (i < prog->length) {
+    while (i < n) {
         uint16_t word = w[i];
-        prog->choice_index[i] = 0;
         if (is_literal_word(word) || word == kWordEnd || word == kWordAny || word == kWordEol) {
             ++i;
         } else if (word == kWordEscape) {
@@ -367,14 +369,37 @@ void number_choices(Program* prog) {
         } else if (word == kWordClass) {
             i = offset_target(w, i + 1);
         } else {
-            bool back = static_cast<int16_t>(w[i + 1]) < 0;
-            bool choice = word == kWordAlt || (word == kWordStar) ||
-                          (word == kWordOpt && !back) || (word == kWordPlus && back);
-            if (choice) prog->choice_index[i] = static_cast<uint16_t>(count++);
+            if ((word == kWordStar || word == kWordPlus) && static_cast<int16_t>(w[i + 1]) > 0) {
+                ++depth[i + 2];  // a difference array: summed below
+                --depth[offset_target(w, i + 1)];
+            }
             i += 2;
         }
     }
-    prog->choice_count = count;
+    for (i = 1; i < n; ++i) depth[i] += depth[i - 1];
+    uint64_t total = 0;
+    i = prog->anchored ? 1 : 0;
+    if (i) prog->state_base[0] = 0;
+    while (i < n) {
+        uint16_t word = w[i];
+        prog->state_base[i] = static_cast<uint32_t>(total < kProgramMaxStates ? total : kProgramMaxStates);
+        int next;
+        bool takes = true;
+        if (is_literal_word(word) || word == kWordEnd || word == kWordAny) {
+            next = i + 1;
+        } else if (word == kWordEscape) {
+            next = i + 2;
+        } else if (word == kWordClass) {
+            next = offset_target(w, i + 1);
+        } else {
+            takes = false;
+            next = word == kWordEol ? i + 1 : i + 2;
+        }
+        for (int k = i + 1; k < next; ++k) prog->state_base[k] = prog->state_base[i];
+        total += takes ? 1 : uint64_t(depth[i]) + 1;
+        i = next;
+    }
+    prog->state_count = total <= kProgramMaxStates ? static_cast<uint32_t>(total) : 0;
 }
 
 // Marks every byte pair that reads as code (stray trail bytes included).
@@ -439,6 +464,33 @@ void compute_start_set(Program* prog) {
     }
 }
 
+// The start set as byte sequences without the voicing marks, for the scan
+// that rules out a text at once (Program::first_*).
+void compute_first_sequences(Program* prog) {
+    prog->first_singles = -1;
+    if (!prog->has_start_set) return;
+    // An escaped voicing mark is a literal like any other: then the marks stay.
+    const uint16_t lit = prog->words[0] == kWordEscape ? prog->words[1] : prog->words[0];
+    const bool drop_marks = !is_voicing_mark(lit);
+    auto skip = [drop_marks](uint16_t code) { return drop_marks && is_voicing_mark(code); };
+    int singles = 0, pairs = 0;
+    for (int b = 1; b < 256; ++b) {
+        if (prog->start_byte[b] != kStartHere || skip(static_cast<uint16_t>(b))) continue;
+        if (singles == Program::kFirstMax) return;
+        prog->first_single[singles++] = static_cast<uint8_t>(b);
+    }
+    for (unsigned i = 0; i < 65536; ++i) {
+        if (!((prog->start_pairs[i >> 3] >> (i & 7)) & 1)) continue;
+        const auto lead = static_cast<uint8_t>(i >> 8), trail = static_cast<uint8_t>(i & 0xFF);
+        if (trail == 0 || skip(sjis_to_jis(lead, trail))) continue;
+        if (pairs == Program::kFirstMax) return;
+        prog->first_lead[pairs] = lead;
+        prog->first_trail[pairs++] = trail;
+    }
+    prog->first_singles = singles;
+    prog->first_pairs = pairs;
+}
+
 }  // namespace
 
 CompileStatus pattern_compile(const char* pattern, bool folded, Program* out) {
@@ -466,13 +518,17 @@ CompileStatus pattern_compile(const char* pattern, bool folded, Program* out) {
     out->length = c.length();
     out->folded = folded;
     out->anchored = words[0] == kWordAnchor;
-    out->choice_index = static_cast<uint16_t*>(far_alloc(out->length * sizeof(uint16_t)));
-    if (!out->choice_index) {
+    out->state_base = static_cast<uint32_t*>(far_alloc(out->length * sizeof(uint32_t)));
+    auto* depth = static_cast<uint32_t*>(far_alloc((out->length + 1) * sizeof(uint32_t)));
+    if (!out->state_base || !depth) {
+        far_free(depth);
         program_free(out);
         return CompileStatus::no_memory;
     }
-    number_choices(out);
+    number_states(out, depth);
+    far_free(depth);
     compute_start_set(out);
+    compute_first_sequences(out);
     return CompileStatus::ok;
 }
 

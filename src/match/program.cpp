@@ -9,7 +9,7 @@ namespace rova {
 
 void program_free(Program* prog) {
     far_free(prog->words);
-    far_free(prog->choice_index);
+    far_free(prog->state_base);
     far_free(prog->start_pairs);
     *prog = Program{};
 }

@@ -53,6 +53,8 @@ enum : uint16_t {
 };
 
 constexpr int kProgramMaxWords = 16383;
+// The most states a search carries (deeply nested loops have more).
+constexpr uint32_t kProgramMaxStates = uint32_t(1) << 20;
 
 constexpr bool is_literal_word(uint16_t w) { return (w & 0x00FF) != 0 || (w & 0x8000) != 0; }
 
@@ -65,10 +67,14 @@ struct Program {
     bool folded = true;                // compared through the folding table
     bool anchored = false;
 
-    // Choice points (the words where the interpreter may come back) are
-    // numbered, so that failed states can be remembered per choice point.
-    uint16_t* choice_index = nullptr;  // far heap, one per word
-    int choice_count = 0;
+    // States of the breadth-first run: a word that takes a character (and
+    // the end word) is one state; any other word is one state per count of
+    // loops that may have begun their pass without taking a character (0 up
+    // to the number of zero-or-more and one-or-more loops around the word).
+    // The states of word i are numbered from state_base[i]; state_count is
+    // their number, 0 when it would pass kProgramMaxStates.
+    uint32_t* state_base = nullptr;    // far heap, one per word
+    uint32_t state_count = 0;
 
     // When every match must begin with one literal: where a match can
     // start (the members of the literal's class, and the voicing marks
@@ -78,6 +84,17 @@ struct Program {
     bool has_start_set = false;
     uint8_t start_byte[256] = {};
     uint8_t* start_pairs = nullptr;
+
+    // The same set as byte sequences, without the voicing marks (a match
+    // that starts at a mark holds the literal's character after it): a text
+    // with none of them cannot match, so that a long text can be ruled out
+    // many bytes at a time (rova --grep). Kept only when it is small.
+    static constexpr int kFirstMax = 16;
+    int first_singles = 0;             // -1: no such list
+    uint8_t first_single[kFirstMax] = {};
+    int first_pairs = 0;
+    uint8_t first_lead[kFirstMax] = {};
+    uint8_t first_trail[kFirstMax] = {};
 
     bool may_start_pair(uint8_t lead, uint8_t trail) const {
         unsigned i = (unsigned(lead) << 8) | trail;

@@ -61,6 +61,32 @@ constexpr std::size_t kLineBytes = kContentColumns + 8;
 
 bool is_end(const TitleRecord* r) { return r && r->kind == title_kind::end_of_data; }
 
+// ESC during a search. Between titles the scans poll the keyboard; inside
+// one, the matcher polls it after every kSearchPollSteps steps of work, so that
+// even a costly pattern over a long title stops at once (a step is a few
+// nanoseconds: the poll comes well within a millisecond of work).
+bool g_escaped = false;
+
+bool escape_pressed() {
+    if (!g_escaped && con_poll_escape()) g_escaped = true;
+    return g_escaped;
+}
+
+// The poll is in force while a search command runs.
+class EscapePoll {
+public:
+    EscapePoll() {
+        g_escaped = false;
+        pattern_set_poll(&escape_pressed, kSearchPollSteps);
+    }
+    ~EscapePoll() {
+        pattern_set_poll(nullptr, 0);
+        g_escaped = false;
+    }
+    EscapePoll(const EscapePoll&) = delete;
+    EscapePoll& operator=(const EscapePoll&) = delete;
+};
+
 void message_with(const char* format, const char* text) {
     char msg[160];
     std::snprintf(msg, sizeof msg, format, text);
@@ -101,6 +127,8 @@ std::size_t append_clean(char* out, int i) {
 // Matches of pattern that start in the first `own` bytes of text (a line
 // joined with the next one, so that a match may run over the break).
 int matches_starting_in(const char* text, std::size_t own, const char* pattern) {
+    // Most lines have none: that is the quick question.
+    if (!pattern_contains(text, pattern)) return 0;
     int count = 0;
     std::size_t pos = 0;
     while (pos < own) {
@@ -117,20 +145,22 @@ int matches_starting_in(const char* text, std::size_t own, const char* pattern) 
     return count;
 }
 
-// Counts the matches in rec's contents (loaded and released here).
+// Counts the matches in rec's contents (loaded and released here); -1
+// when ESC stopped the count.
 int count_in_title(TitleRecord* rec, const char* pattern) {
     free_content_lines();
     int n = 0;
     if (load_content(rec, 0) != 0) n = count_matches(pattern, 0);
     free_content_lines();
-    return n;
+    return g_escaped ? -1 : n;
 }
 
 uint16_t clamp_hits(long n) { return static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n); }
 
+// The title line of r matches (false also when ESC stopped the search).
 bool title_matches(TitleRecord* r, const char* pattern) {
     const TitleInfo* info = title_info(r);
-    return info && pattern_find(info->text, pattern) != nullptr;
+    return info && pattern_contains(info->text, pattern);
 }
 
 // AND: every shown title of the view with content is scanned; the ones
@@ -144,6 +174,7 @@ int scan_and(const char* pattern, int32_t total) {
         if (r->number % 10 == 0) con_gauge_update(r->number, total);
         if (!title_has_content(r)) continue;
         const int n = count_in_title(r, pattern);
+        if (n < 0) break;  // ESC inside the title: it counts as not scanned
         if (n > 0) {
             r->flags |= title_flag::keep_mark;
             title_info(r)->depth = clamp_hits(n);
@@ -151,7 +182,7 @@ int scan_and(const char* pattern, int32_t total) {
         } else {
             r->flags &= static_cast<uint16_t>(~title_flag::keep_mark);
         }
-        if (con_poll_escape()) break;
+        if (escape_pressed()) break;
     }
     return found;
 }
@@ -168,6 +199,10 @@ int scan_or(const char* pattern) {
         if (!title_has_content(r) || (r->flags & title_flag::hidden)) continue;
         const bool shown = r->number != 0;
         const int n = count_in_title(r, pattern);
+        if (n < 0) {
+            r->flags &= static_cast<uint16_t>(~title_flag::keep_mark);  // not scanned: not kept
+            break;
+        }
         TitleInfo* info = title_info(r);
         if (n > 0) {
             r->flags |= title_flag::keep_mark;
@@ -182,7 +217,7 @@ int scan_or(const char* pattern) {
             info->depth = 0;
         }
         if (++scanned % 10 == 0) con_gauge_update(scanned, total);
-        if (con_poll_escape()) break;
+        if (escape_pressed()) break;
     }
     return found;
 }
@@ -206,6 +241,7 @@ int filter_in_list() {
     con_clear_message_line();
 
     int found;
+    EscapePoll poll;
     if (and_search) {
         show_progress(kGaugeAnd, true);
         TitleRecord* end = title_store.last_title;
@@ -233,7 +269,13 @@ int count_in_view() {
     char pattern[kSearchTextMax + 1];
     if (!ask_search_string(pattern)) return 0;
     con_prompt(kMsgSearching);
+    EscapePoll poll;
     const int n = count_matches(pattern, 1);
+    if (g_escaped) {
+        // Stopped: the lines counted so far keep their highlights.
+        con_clear_message_line();
+        return n > 0 ? 1 : 0;
+    }
     if (n > 0) {
         char msg[160];
         std::snprintf(msg, sizeof msg, kFmtCount, pattern, n);
@@ -285,6 +327,7 @@ int count_matches(const char* pattern, int highlight) {
         const int n = matches_starting_in(joined, own, pattern);
         if (n > 0 && highlight) highlight_flags[static_cast<std::size_t>(i)] = 1;
         total += n;
+        if (g_escaped) break;
     }
     return total;
 }
@@ -302,13 +345,19 @@ TitleRecord* search_step(TitleRecord* rec, int direction, int titles_only) {
         free_content_lines();
     }
     con_prompt(kMsgSearching);
+    EscapePoll poll;
     if (rec && !(direction > 0 && is_end(rec))) {
         for (TitleRecord* r = direction > 0 ? rec->next : rec->prev; r && !is_end(r);
              r = direction > 0 ? r->next : r->prev) {
             if (r->number == 0) continue;
             if (title_matches(r, pattern)) return r;
             if (!titles_only && count_in_title(r, pattern) > 0) return r;
+            if (escape_pressed()) break;
         }
+    }
+    if (g_escaped) {
+        con_clear_message_line();  // stopped: the cursor stays
+        return nullptr;
     }
     message_with(kFmtStepNotFound, pattern);
     return nullptr;

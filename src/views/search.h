@@ -27,6 +27,9 @@ struct TitleRecord;
 extern const char kMsgSearching[];
 
 constexpr int kSearchTextMax = 40;      // bytes of a search string
+// The matcher's steps of work between two looks at the keyboard inside a
+// title (a step takes a few nanoseconds).
+constexpr uint64_t kSearchPollSteps = uint64_t(1) << 18;
 constexpr int kSearchHistoryMax = 10;
 
 // The last search string and the earlier ones (oldest first); they live

@@ -1,6 +1,7 @@
 // The matcher against engines it does not share code with: std::regex
 // (ECMAScript, case-insensitive) over random patterns on a small ASCII
-// alphabet, and the matcher's own full scan against its start-set scan.
+// alphabet; its two engines (backtracking, breadth-first) against each
+// other; and its own full scan against its start-set scan.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,7 +31,9 @@ struct Piece {
 
 class Generator {
 public:
-    explicit Generator(uint32_t seed) : rng_(seed) {}
+    // japanese: the literals and texts are kana, voicing marks (plain and
+    // escaped) and FM-R forms beside a few letters.
+    explicit Generator(uint32_t seed, bool japanese = false) : rng_(seed), japanese_(japanese) {}
 
     Piece pattern() {
         Piece p = alternatives(3);
@@ -45,16 +48,20 @@ public:
         return p;
     }
 
-    std::string text() {
+    std::string text(int longest = 12) {
         static const char alphabet[] = "abAB01x";
+        static const std::string kana[] = {utf8_to_sjis("カ"), utf8_to_sjis("が"), utf8_to_sjis("ｶ"),
+                                           utf8_to_sjis("ﾞ"),  utf8_to_sjis("゛"), "\x85\xE4",
+                                           "a",                utf8_to_sjis("キ"), "b"};
         std::string t;
-        int n = pick(12);
-        for (int i = 0; i < n; ++i) t += alphabet[pick(sizeof alphabet - 1)];
+        int n = pick(longest);
+        for (int i = 0; i < n; ++i) t += japanese_ ? kana[pick(std::size(kana))] : std::string(1, alphabet[pick(sizeof alphabet - 1)]);
         return t;
     }
 
-private:
     int pick(int n) { return static_cast<int>(rng_() % n); }
+
+private:
 
     Piece alternatives(int depth) {
         Piece p = sequence(depth);
@@ -95,16 +102,19 @@ private:
         return a;
     }
 
-    char letter_or_digit() {
+    std::string letter_or_digit() {
         static const char chars[] = "abAB01";
-        return chars[pick(sizeof chars - 1)];
+        static const std::string kana[] = {utf8_to_sjis("ガ"), utf8_to_sjis("ｶ"),  utf8_to_sjis("ﾞ"),
+                                           utf8_to_sjis("\\ﾞ"), utf8_to_sjis("き"), "a"};
+        if (japanese_) return kana[pick(std::size(kana))];
+        return std::string(1, chars[pick(sizeof chars - 1)]);
     }
 
     Piece atom(int depth) {
         Piece a;
         int kind = pick(depth > 0 ? 10 : 7);
         if (kind < 4) {
-            a.mine = a.theirs = std::string(1, letter_or_digit());
+            a.mine = a.theirs = letter_or_digit();
         } else if (kind == 4) {
             a.mine = a.theirs = ".";
         } else if (kind < 7) {
@@ -137,7 +147,7 @@ private:
                 a.theirs += std::string{lo, '-', hi};
                 a.mine += pick(2) ? std::string{lo, '-', hi} : std::string{hi, '-', lo};
             } else {
-                char c = letter_or_digit();
+                std::string c = letter_or_digit();
                 a.mine += c;
                 a.theirs += c;
             }
@@ -148,6 +158,7 @@ private:
     }
 
     std::mt19937 rng_;
+    bool japanese_;
 };
 
 TEST(DifferentialTest, AgreesWithStdRegex) {
@@ -179,6 +190,49 @@ TEST(DifferentialTest, AgreesWithStdRegex) {
     EXPECT_GT(compared, 6 * 3000);
     EXPECT_GT(matched, compared / 4);
     EXPECT_LT(excluded, 1000);
+}
+
+// The breadth-first engine, which carries every live state from one
+// character to the next, against the backtracking one, which tries one way
+// at a time: same match, same length (and the sets of states that answer
+// only whether there is a match: the same answer), for every pattern of the generator
+// (loops whose element can match nothing included), on texts long enough
+// for the engines to take different ways through them, in ASCII and in
+// kana with voicing marks.
+TEST(DifferentialTest, BreadthFirstAgreesWithBacktracking) {
+    int compared = 0, matched = 0, skipped = 0;
+    for (bool japanese : {false, true}) {
+        Generator gen(japanese ? 99 : 4242, japanese);
+        for (int i = 0; i < 3000; ++i) {
+            Piece p = gen.pattern();
+            for (int k = 0; k < 4; ++k) {
+                std::string text = gen.text(k == 0 ? 40 : 12);
+                pattern_set_engine(1);
+                const char* a = pattern_find(text.c_str(), p.mine.c_str());
+                const uint32_t alen = last_match_length;
+                if (pattern_last_status() != PatternStatus::ok) {
+                    ++skipped;  // the backtracking stack ran out
+                    continue;
+                }
+                pattern_set_engine(2);
+                const char* b = pattern_find(text.c_str(), p.mine.c_str());
+                ASSERT_EQ(pattern_last_status(), PatternStatus::ok);
+                ASSERT_EQ(a, b) << p.mine << " on \"" << text << "\"";
+                pattern_set_engine(3);
+                ASSERT_EQ(pattern_contains(text.c_str(), p.mine.c_str()), a != nullptr)
+                    << p.mine << " on \"" << text << "\"";
+                if (a) {
+                    ASSERT_EQ(alen, last_match_length) << p.mine << " on \"" << text << "\"";
+                    ++matched;
+                }
+                ++compared;
+            }
+        }
+    }
+    pattern_set_engine(0);
+    EXPECT_GT(compared, 23000);
+    EXPECT_GT(matched, compared / 4);
+    EXPECT_LT(skipped, 100);
 }
 
 // Patterns that begin with a literal are tried only where the literal can

@@ -42,9 +42,11 @@ protected:
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
 
-    // Runs rova --grep in the directory; stderr is dropped.
-    GrepRun grep(const std::string& args) {
-        std::string cmd = "cd '" + dir_.string() + "' && '" ROVA_BINARY "' --grep " + args + " 2>/dev/null";
+    // Runs rova --grep in the directory; stderr is dropped, or with
+    // `merged` joined to the output.
+    GrepRun grep(const std::string& args, bool merged = false, const std::string& env = "") {
+        std::string cmd = "cd '" + dir_.string() + "' && " + env + " '" ROVA_BINARY "' --grep " + args +
+                          (merged ? " 2>&1" : " 2>/dev/null");
         FILE* p = popen(cmd.c_str(), "r");
         GrepRun r{-1, ""};
         if (!p) return r;
@@ -105,6 +107,80 @@ TEST_F(GrepCliTest, ExitCodes) {
         EXPECT_EQ(r.code, c.code) << c.args;
         EXPECT_EQ(r.out, c.out) << c.args;
     }
+}
+
+// Many logs searched by several workers give exactly the output of one
+// worker, byte for byte, messages in place: lines longer than a read
+// block, CR LF and LF ends, NUL, CR and 1Ah inside lines, a final Ctrl-Z,
+// logs with so many found lines that workers ahead must wait for the
+// writer, a missing log and a directory among them.
+TEST_F(GrepCliTest, SeveralWorkersWriteWhatOneWorkerWrites) {
+    std::mt19937 rng(31);
+    // 83 63 is ツ: its trail byte is a 'c'.
+    const std::string words[] = {utf8_to_sjis("ソフト"), utf8_to_sjis("そふと"), "soft", "SOFT", "modem",
+                                 utf8_to_sjis("ﾓﾃﾞﾑ"), utf8_to_sjis("通信"), " ", std::string(1, '\0'), "\r",
+                                 "\x1a", "\x85\xE4", "abc", "\x83", "\x83\x63", utf8_to_sjis("ﾞ")};
+    std::string names;
+    for (int f = 0; f < 12; ++f) {
+        std::string log;
+        const int lines = f % 4 == 0 ? 60000 : 100 + static_cast<int>(rng() % 1500);
+        for (int l = 0; l < lines; ++l) {
+            const int n = static_cast<int>(rng() % 12);
+            for (int k = 0; k < n; ++k) log += words[rng() % std::size(words)];
+            if (rng() % 4000 == 0) log += std::string(270000 + rng() % 1000, 'y');  // over a read block
+            log += rng() % 2 ? "\r\n" : "\n";
+        }
+        if (f % 3 == 0) log += "tail soft\x1a";
+        const std::string name = "arch" + std::to_string(f) + ".log";
+        write(name.c_str(), log);
+        names += " " + name;
+        if (f == 4) names += " missing.log";
+        if (f == 9) names += " .";
+    }
+    for (const std::string pattern : {"ソフト", "^$", "y+|(s|S)o?f*t|通信$", "soft", "ﾓﾃﾞﾑ", "ガ", "c"}) {
+        SCOPED_TRACE(pattern);
+        const GrepRun one = grep("--jobs=1 '" + pattern + "'" + names, true);
+        // A pattern that begins with a character is looked for a block at a
+        // time, and only the lines where its first character may be are
+        // searched; "[]|" in front (a branch that never matches) searches
+        // every line: the same lines come out.
+        if (pattern[0] != '^' && pattern[0] != 'y') {
+            EXPECT_TRUE(grep("--jobs=1 '[]|" + pattern + "'" + names, true).out == one.out);
+        }
+        EXPECT_EQ(one.code, 2);  // the missing log and the directory
+        EXPECT_NE(one.out.find("rova: missing.log: cannot open the file\n"), std::string::npos);
+        EXPECT_NE(one.out.find("arch11.log:"), std::string::npos);
+        for (const std::string jobs : {"--jobs=3 "}) {
+            const GrepRun many = grep(jobs + "'" + pattern + "'" + names, true);
+            EXPECT_EQ(many.code, one.code) << jobs;
+            EXPECT_TRUE(many.out == one.out) << jobs << many.out.size() << " bytes against " << one.out.size();
+        }
+        const GrepRun by_env = grep("'" + pattern + "'" + names, true, "ROVA_GREP_JOBS=16");
+        EXPECT_TRUE(by_env.out == one.out);
+    }
+    EXPECT_EQ(grep("--jobs=0 x a.log").code, 2);
+    EXPECT_EQ(grep("x a.log", false, "ROVA_GREP_JOBS=many").code, 2);
+}
+
+// Logs with more found lines than the workers may hold ahead of the
+// writer (8 MB in all): the workers ahead wait for their turn, and the
+// output is still that of one worker.
+TEST_F(GrepCliTest, WorkersAheadWaitForTheWriter) {
+    std::string names;
+    for (int f = 0; f < 4; ++f) {
+        std::string log;
+        const std::string line = std::string(70, static_cast<char>('a' + f)) + "x\r\n";
+        for (int l = 0; l < 60000; ++l) log += line;
+        const std::string name = "big" + std::to_string(f) + ".log";
+        write(name.c_str(), log);
+        names += " " + name;
+    }
+    const GrepRun one = grep("--jobs=1 x" + names);
+    EXPECT_EQ(one.code, 0);
+    EXPECT_GT(one.out.size(), std::size_t(16) << 20);
+    const GrepRun many = grep("--jobs=4 x" + names);
+    EXPECT_EQ(many.code, 0);
+    EXPECT_TRUE(many.out == one.out) << many.out.size() << " bytes against " << one.out.size();
 }
 
 }  // namespace

@@ -163,43 +163,82 @@ TEST(PatternTest, CachedProgramsGiveTheSameResults) {
 }
 
 // Patterns that backtrack without end in a plain backtracking matcher run
-// in time proportional to the text, with exact results.
+// in time proportional to the text, with exact results: the same match as
+// the backtracking order gives, found breadth-first once backtracking has
+// used up its steps.
 TEST(PatternTest, PathologicalPatternsAreBoundedAndExact) {
     struct Slow {
-        const char* pattern;
-        char fill;
+        std::string pattern;
+        std::string unit;  // the text: unit repeated `times`, then tail
+        int times;
         const char* tail;
         int offset;
-        int length;
-    } cases[] = {
-        {"(a|a)*b", 'a', "", -1, 0},
-        {"(a*)*b", 'a', "", -1, 0},
-        {"(a+)+b", 'a', "", -1, 0},
-        {"(a|aa)*c", 'a', "", -1, 0},
-        {"(a|a)*b", 'a', "b", 0, 5001},
-        {"((a|a)*)*c", 'a', "xc", 5001, 1},
-        {"(.*)*x", 'a', "", -1, 0},
-        {"((()|())*a)*y", 'a', "", -1, 0},
-        {nullptr, 'a', "", -1, 0},  // below: twenty empty choices in a loop
+        int length;  // -1: the whole text from offset
     };
     std::string empties = "((";
     for (int i = 0; i < 20; ++i) empties += "(()|())";
     empties += "a)*)*y";
-    cases[std::size(cases) - 1].pattern = empties.c_str();
+    const Slow cases[] = {
+        {"(a|a)*b", "a", 5000, "", -1, 0},
+        {"(a*)*b", "a", 5000, "", -1, 0},
+        {"(a+)+b", "a", 5000, "", -1, 0},
+        {"(a|aa)*c", "a", 5000, "", -1, 0},
+        {"(a|a)*b", "a", 5000, "b", 0, -1},
+        {"((a|a)*)*c", "a", 5000, "xc", 5001, 1},
+        {"(.*)*x", "a", 5000, "", -1, 0},
+        {"((()|())*a)*y", "a", 5000, "", -1, 0},
+        {empties, "a", 5000, "", -1, 0},
+        {"a*a*a*a*a*a*b", "a", 5000, "", -1, 0},
+        {"(x+x+)+y", "x", 5000, "", -1, 0},
+        {"(a|ab)*c", "ab", 2500, "c", 0, -1},
+        {"(.*)*x", "a", 200000, "x", 0, -1},
+        {"([^z]*=)*q", "ab=", 30000, "q", 0, -1},
+        {"(.*a)+z", "ba", 20000, "", -1, 0},
+        {"(" + S("ア|あ") + ")*" + S("ン"), S("ｱ"), 20000, "", -1, 0},
+        {S("(ガ|か)+ﾟ?x"), S("ｶﾞ"), 10000, "x", 0, -1},
+    };
     for (const Slow& c : cases) {
-        std::string text(5000, c.fill);
+        std::string text;
+        for (int i = 0; i < c.times; ++i) text += c.unit;
         text += c.tail;
-        const char* at = pattern_find(text.c_str(), c.pattern);
-        EXPECT_EQ(pattern_last_status(), PatternStatus::ok) << c.pattern;
-        EXPECT_EQ(at ? static_cast<int>(at - text.c_str()) : -1, c.offset) << c.pattern;
+        const uint64_t before = pattern_work_done();
+        const char* at = pattern_find(text.c_str(), c.pattern.c_str());
+        const uint64_t work = pattern_work_done() - before;
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(pattern_last_status(), PatternStatus::ok);
+        EXPECT_EQ(at ? static_cast<int>(at - text.c_str()) : -1, c.offset);
         if (at) {
-            EXPECT_EQ(static_cast<int>(last_match_length), c.length) << c.pattern;
+            const int whole = static_cast<int>(text.size()) - c.offset;
+            EXPECT_EQ(static_cast<int>(last_match_length), c.length < 0 ? whole : c.length);
         }
-        EXPECT_LT(interpreter_last_steps(), 400u * text.size()) << c.pattern;
+        EXPECT_LT(work, 400u * text.size());
     }
 }
 
-// Any bytes as pattern and text: a result or no match, inside the text.
+// The sets of states that answer "is there a match" for costly patterns
+// are kept in a bounded table: a pattern whose sets are too many for it
+// (n-th letter from the end: 2^n sets) has the table emptied and filled
+// again as the text goes on, with answers that stay exact.
+TEST(PatternTest, SetsOfStatesStayExactWhenTheirTableFills) {
+    std::string pattern = "(a|b)*a";
+    for (int i = 0; i < 12; ++i) pattern += "(a|b)";
+    pattern += "c";
+    std::mt19937 rng(5);
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        for (int i = 0; i < 30000; ++i) text += "ab"[rng() % 2];
+        if (round % 2) text += "c";
+        pattern_set_engine(2);
+        const bool want = pattern_find(text.c_str(), pattern.c_str()) != nullptr;
+        pattern_set_engine(3);
+        EXPECT_EQ(pattern_contains(text.c_str(), pattern.c_str()), want) << round;
+        EXPECT_EQ(pattern_last_status(), PatternStatus::ok);
+    }
+    pattern_set_engine(0);
+}
+
+// Any bytes as pattern and text: a result or no match, inside the text,
+// and the same answer from the sets of states.
 TEST(PatternTest, AnyBytesAreSafe) {
     std::mt19937 rng(12345);
     const char alphabet[] = "ab()[]|*+?.$^\\-jJx0F\x81\x85\xDE\x1F\xE0\xFC\x40\x9F";
@@ -215,6 +254,10 @@ TEST(PatternTest, AnyBytesAreSafe) {
             std::size_t off = at - text.c_str();
             EXPECT_LE(off + last_match_length, text.size()) << i;
         }
+        // The sets of states give the same answer on any bytes.
+        pattern_set_engine(3);
+        EXPECT_EQ(pattern_contains(text.c_str(), pattern.c_str()), at != nullptr) << i;
+        pattern_set_engine(0);
     }
     // A 10 KB pattern of groups, alternatives and quantifiers.
     std::string big;

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "match/pattern.h"
 #include "platform/heap.h"
 #include "views/comment_tree.h"
 #include "views/search.h"
@@ -33,6 +34,7 @@ protected:
     void step(int direction, const std::string& pattern) {
         con.key(direction < 0 ? TermKey::f3 : TermKey::f4, kModCtrl);
         answer(pattern);
+        settle();
     }
     // The question starts with the last search string: ↑ up to the empty
     // line first, then the new string.
@@ -158,6 +160,72 @@ TEST_F(SearchTest, EscDuringTheScanKeepsWhatWasFound) {
     ASSERT_EQ(snaps_.size(), 1u);
     EXPECT_NE(snaps_[0][23].find("2ﾀｲﾄﾙで発見"), std::string::npos) << snaps_[0][23];
     EXPECT_EQ(shown_texts().size(), 2u);
+    expect_store_sound();
+}
+
+// ESC typed as a costly search starts stops it inside the long title it is
+// in, not only between titles: the filter of the list, the count of the
+// content view and 検索> from the content view each stop within one poll's
+// worth of work, a small part of what the title costs (work counted in
+// matcher steps).
+TEST_F(SearchTest, EscStopsACostlySearchInsideALongTitle) {
+    Lines body;
+    for (int i = 0; i < 900; ++i) body.push_back(std::string(78, 'a'));
+    open_log(forum_start() + msg(1, "PXA01234", "short") + msg(2, "PXC05678", "long", 0, "start") + body);
+    // Every line matches at its end, after a loop of loops over its a's.
+    const std::string pattern = "((a|a|a|a|a|a|a|a|a)*)*a$";
+    struct Case {
+        const char* name;
+        int downs;      // rows down from the room header: the title to open (0: stay in the list)
+        bool step;      // 検索> instead of 検索
+    } cases[] = {
+        {"filter of the list", 0, false},
+        {"count of the content view", 2, false},
+        {"step from the content view", 1, true},
+    };
+    uint64_t whole = 0;
+    std::vector<uint64_t> before(std::size(cases)), spent(std::size(cases));
+    std::vector<std::string> messages(std::size(cases));
+    con.action([&] {
+        // What counting the long title costs.
+        TitleRecord* r = message(2);
+        free_content_lines();
+        ASSERT_GT(load_content(r, 0), 900);
+        const uint64_t w0 = pattern_work_done();
+        EXPECT_GT(count_matches(pattern.c_str(), 0), 800);
+        whole = pattern_work_done() - w0;
+        free_content_lines();
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        for (int d = 0; d < c.downs; ++d) con.key(TermKey::down);
+        if (c.downs) con.key(TermKey::enter);
+        con.action([&, i] { before[i] = pattern_work_done(); });
+        if (c.step) {
+            con.key(TermKey::f4, kModCtrl);
+        } else {
+            con.key(TermKey::f8);
+        }
+        answer(pattern);
+        con.key(TermKey::esc);  // typed at once
+        con.action([&, i] {
+            spent[i] = pattern_work_done() - before[i];
+            messages[i] = message_row();
+        });
+        if (c.downs) con.key(TermKey::esc);  // back to the list
+        con.key(TermKey::home);
+    }
+    run_list();
+    // The title costs several polls' worth of work; each search stopped
+    // after at most one.
+    ASSERT_GT(whole, 4 * kSearchPollSteps);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_GT(spent[i], 0u);
+        EXPECT_LT(spent[i], 2 * kSearchPollSteps) << whole;
+        EXPECT_EQ(messages[i].find("件あります"), std::string::npos) << messages[i];
+    }
+    EXPECT_EQ(screen_state.screen_mode, 1);  // nothing was found: no search view
     expect_store_sound();
 }
 
