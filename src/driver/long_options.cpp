@@ -22,7 +22,7 @@ namespace {
 constexpr char kHelp[] =
     "使い方: rova [スイッチ...] [ログファイル...]\n"
     "        rova --dump-titles [スイッチ...] ログファイル...\n"
-    "        rova --grep パターン ログファイル...\n"
+    "        rova --grep [--jobs=N] パターン ログファイル...\n"
     "        rova --export 形式 [--output 出力先] [スイッチ...] ログファイル...\n"
     "Usage:  rova [switches...] [log files...]\n"
     "\n"
@@ -46,6 +46,7 @@ constexpr char kHelp[] =
     "  --version              版数 (version)\n"
     "  --dump-titles LOG...   タイトルを TAB 区切りで出力 (print the title store)\n"
     "  --grep PATTERN LOG...  パターンを含む行を出力 (print matching lines)\n"
+    "  --grep --jobs=N ...    N 個のワーカーで検索 (N workers; also ROVA_GREP_JOBS)\n"
     "  --export FORMAT LOG... 書き出す (export): jsonl, mbox (標準出力 / to stdout),\n"
     "                         maildir, html (--output のディレクトリ / into the directory)\n"
     "  --output PATH          --export の出力先 (file or directory of --export)\n"

@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pattern_dump(pattern.c_str());
     const char* at = pattern_find(text.c_str(), pattern.c_str());
     if (at && static_cast<std::size_t>(at - text.c_str()) + last_match_length > text.size()) __builtin_trap();
+    // The sets of states must give the same answer as the search.
+    pattern_set_engine(3);
+    const bool contained = pattern_contains(text.c_str(), pattern.c_str());
+    pattern_set_engine(0);
+    if (contained != (at != nullptr) && pattern_last_status() == PatternStatus::ok) __builtin_trap();
     MatchResult r;
     if (pattern_match(&r, text.c_str(), pattern.c_str(), nullptr)) {
         if (r.byte_offset + r.byte_length > text.size() || r.char_length > r.byte_length) __builtin_trap();
