@@ -220,11 +220,28 @@ std::string utf8_to_sjis(std::string_view utf8) {
     std::string out;
     iconv_t cd = iconv_open("CP932", "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+    {
+        // Most texts convert whole; only a text with a character CP932
+        // lacks (or broken UTF-8) goes character by character below.
+        std::string whole(utf8.size() * 2 + 8, '\0');
+        char* ip = const_cast<char*>(utf8.data());
+        char* op = whole.data();
+        size_t il = utf8.size(), ol = whole.size();
+        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0) {
+            whole.resize(static_cast<size_t>(op - whole.data()));
+            iconv_close(cd);
+            return whole;
+        }
+    }
     size_t i = 0;
     while (i < utf8.size()) {
         auto c = static_cast<uint8_t>(utf8[i]);
         size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + len > utf8.size()) {
+        // A broken sequence loses its first byte only: the bytes after it
+        // are looked at again (an ASCII byte among them is kept).
+        for (size_t k = 1; k < len; ++k)
+            if (i + k >= utf8.size() || (static_cast<uint8_t>(utf8[i + k]) & 0xC0) != 0x80) len = 0;
+        if (len == 0) {
             ++i;
             continue;
         }
