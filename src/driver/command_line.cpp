@@ -149,7 +149,7 @@ int check_log_name(char* name) {
     }
     if (!name[0] || std::strlen(name) > kMaxLogPath) return 0;
     FileStatus st;
-    if (!dos_stat(name, &st) || st.is_dir) return 0;
+    if (!dos_stat(name, &st) || !st.is_regular) return 0;  // a directory, a FIFO, a device
     return st.size == 0 ? -1 : 1;
 }
 

@@ -27,8 +27,9 @@ bool is_switch(const char* arg);
 bool switch_takes_value(const char* arg);
 
 // Upper-cases the name in place (single-byte letters only) and looks it up:
-// 0 no such file, a directory, or a name too long to be used; -1 an empty
-// file; 1 a file with data.
+// 0 no such file, a directory or another file that is not a plain one (a
+// FIFO, a device), or a name too long to be used; -1 an empty file; 1 a file
+// with data.
 int check_log_name(char* name);
 
 // One file of the list being built.

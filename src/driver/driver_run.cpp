@@ -18,6 +18,7 @@
 #include "driver/hand_over.h"
 #include "driver/long_options.h"
 #include "match/fold.h"
+#include "output/export.h"
 #include "persist/change_watch.h"
 #include "persist/organize.h"
 #include "persist/unread_memory.h"
@@ -145,7 +146,8 @@ int load_and_show(int direction) {
     if (!batch()) screen_prepare_file();
 
     if (log_open_file(log_files.current_index) != 0) {
-        show_error_wait(fill(kFmtCannotOpen, log_files.current_base).c_str(), batch());
+        const char* why = dos_is_special(log_files.current_log) ? kFmtNotPlainFile : kFmtCannotOpen;
+        show_error_wait(fill(why, log_files.current_base).c_str(), batch());
         return file_unusable(direction, log_files.file_count == 1);
     }
     record_log_time();  // for the change watch after child programs
@@ -289,6 +291,13 @@ void end_of_run() {
     ui_hooks_reset();
 }
 
+// --dump-titles: a log that cannot be read, on stderr; a FIFO or a device
+// says so.
+void report_unreadable(const char* name) {
+    if (!dos_is_special(name)) return dump_report_unreadable(name);
+    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(fill(kFmtNotPlainFile, name)).c_str());
+}
+
 bool copy_file(const char* from, const char* to) {
     DosFile in;
     if (!in.open(from, FileMode::read_binary)) return false;
@@ -393,8 +402,8 @@ int driver_dump_titles(int argc, char** argv) {
             if (is_switch(argv[i])) continue;
             std::string name = argv[i];
             FileStatus st;
-            if (!dos_stat(name.c_str(), &st) || st.is_dir || !st.readable) {
-                dump_report_unreadable(name.c_str());
+            if (!dos_stat(name.c_str(), &st) || !st.is_regular || !st.readable) {
+                report_unreadable(name.c_str());
                 driver_state.read_failed = true;
             }
         }
@@ -402,7 +411,7 @@ int driver_dump_titles(int argc, char** argv) {
     FileListResult list = build_file_list(argc, argv);
     if (list != FileListResult::ready || driver_state.no_file_named) {
         if (list == FileListResult::ready && !driver_state.read_failed)
-            dump_report_unreadable(log_files.current_log);
+            report_unreadable(log_files.current_log);
         end_of_run();
         return 1;
     }
@@ -410,7 +419,7 @@ int driver_dump_titles(int argc, char** argv) {
         log_files.current_index = static_cast<int16_t>(i);
         if (log_files.file_count > 1) log_files_set_current(log_files.file_list[i]);
         if (log_open_file(i) != 0) {
-            dump_report_unreadable(log_files.current_log);
+            report_unreadable(log_files.current_log);
             driver_state.read_failed = true;
             continue;
         }

@@ -21,6 +21,10 @@ namespace rova {
 
 char after_copy_line_number[24] = "1";
 
+const char kFmtNotPlainFile[] =
+    "%s\x82\xcd\x92\xca\x8f\xed\x82\xcc\xcc\xa7\xb2\xd9\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81"
+    "B";
+
 namespace {
 
 // %sﾌｧｲﾙのｵｰﾌﾟﾝに失敗
@@ -110,6 +114,10 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
     const char* path = out->name_.c_str();
     FileStatus st;
     const bool exists = dos_stat(path, &st) && !st.is_dir;
+    if (exists && !st.is_regular) {
+        show_with_name(kFmtNotPlainFile, out->name_);
+        return false;
+    }
     if (!exists) {
         if (count_lines) std::snprintf(after_copy_line_number, sizeof after_copy_line_number, "1");
         return open_creating_dirs(path, FileMode::write_binary, &out->file_);
@@ -143,7 +151,7 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
         }
         return true;
     }
-    if (pos < 0 || !out->file_.open(path, FileMode::update_binary) || !out->file_.seek(pos)) {
+    if (pos < 0 || !out->file_.open(path, FileMode::update_binary, OpenCheck::regular) || !out->file_.seek(pos)) {
         out->file_.close();
         show_with_name(kMsgOpenFailed, out->name_);
         return false;

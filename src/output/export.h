@@ -64,8 +64,14 @@ private:
 
 // Opens name for writing as described above. With count_lines the lines
 // already in the file are counted into after_copy_line_number. false after
-// "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗" (shown with a wait).
+// "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗" (shown with a wait), or after kFmtNotPlainFile for a
+// FIFO or a device, which is never written to (it would block, or never
+// end when its lines are counted).
 bool open_output_file(const char* name, bool count_lines, OutputFile* out);
+
+// %sは通常のﾌｧｲﾙではありません。 (a log or an output file that is a FIFO,
+// a device or a socket)
+extern const char kFmtNotPlainFile[];
 
 // 0 written; -1 after "%sﾌｧｲﾙの書き出し失敗" (the file is closed).
 int write_output_line(const char* text, OutputFile& out);

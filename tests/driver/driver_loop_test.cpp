@@ -1,6 +1,9 @@
 // Interactive runs on the headless console: the file loop with every result
 // of the title list, files that cannot be used, the file prompt, and the
 // unread memory file from start to end of a run.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "driver/driver_run.h"
@@ -197,6 +200,20 @@ TEST_F(DriverLoopTest, FilePromptWhenNothingUsableWasNamed) {
     EXPECT_TRUE(g_calls.empty());
     EXPECT_NE(prompt_row_.find(upper(path("none.log"))), std::string::npos) << prompt_row_;
     EXPECT_EQ(second_prompt_.find("NONE"), std::string::npos) << second_prompt_;
+    check_notices();
+}
+
+// A FIFO named as the log (or typed at the prompt) is refused at once with a
+// message; the program does not wait for a writer.
+TEST_F(DriverLoopTest, AFifoIsNoLog) {
+    ASSERT_EQ(::mkfifo(path("fifo.log").c_str(), 0600), 0);
+    ::alarm(20);
+    console_->key(TermKey::enter);  // the prompt shows the name: accepted
+    expect_notice("は通常のﾌｧｲﾙではありません。");
+    console_->key(TermKey::esc);
+    EXPECT_EQ(run({path("fifo.log")}), 0);
+    ::alarm(0);
+    EXPECT_TRUE(g_calls.empty());
     check_notices();
 }
 

@@ -2,6 +2,9 @@
 // file loop, and what becomes of a log after it was organized.
 #include "driver/driver_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "config/config_file.h"
@@ -115,17 +118,22 @@ TEST_F(DriverRunTest, DumpTitlesPrintsEveryRecordInStoreOrder) {
 TEST_F(DriverRunTest, DumpTitlesReportsLogsThatCannotBeRead) {
     const std::string good = file("good.log", "MSG one\r\n");
     fs::create_directories(dir_ / "dir.log");
+    ASSERT_EQ(::mkfifo(path("fifo.log").c_str(), 0600), 0);
+    ::alarm(20);  // opening the FIFO would wait for a writer
     struct Row {
         std::vector<std::string> logs;
         int rc;
         std::size_t records;
-        std::vector<std::string> named;  // names in the messages on stderr
+        std::vector<std::string> named;  // messages on stderr (letters in any case)
     } rows[] = {
-        {{path("none.log")}, 1, 0, {"NONE.LOG"}},
-        {{path("dir.log")}, 1, 0, {"DIR.LOG"}},
-        {{path("none.log"), good}, 1, 2, {"none.log"}},  // the good one is still dumped
-        {{good, path("dir.log"), good}, 1, 4, {"dir.log"}},
+        {{path("none.log")}, 1, 0, {"NONE.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。"}},
+        {{path("dir.log")}, 1, 0, {"DIR.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。"}},
+        // the good one is still dumped
+        {{path("none.log"), good}, 1, 2, {"none.logﾌｧｲﾙがｵｰﾌﾟﾝできません。"}},
+        {{good, path("dir.log"), good}, 1, 4, {"dir.logﾌｧｲﾙがｵｰﾌﾟﾝできません。"}},
         {{good}, 0, 2, {}},
+        {{path("fifo.log")}, 1, 0, {"fifo.logは通常のﾌｧｲﾙではありません。"}},
+        {{good, path("fifo.log")}, 1, 2, {"fifo.logは通常のﾌｧｲﾙではありません。"}},
     };
     for (const Row& r : rows) {
         std::vector<std::string> args{"--dump-titles"};
@@ -134,7 +142,7 @@ TEST_F(DriverRunTest, DumpTitlesReportsLogsThatCannotBeRead) {
         EXPECT_EQ(run(args, &out, &err), r.rc) << r.logs[0];
         EXPECT_EQ(split_dump(out).size(), r.records) << r.logs[0];
         for (const std::string& n : r.named) {
-            EXPECT_NE(upper(err).find(upper(n) + "ﾌｧｲﾙがｵｰﾌﾟﾝできません。"), std::string::npos) << err;
+            EXPECT_NE(upper(err).find(upper(n)), std::string::npos) << err;
         }
         if (r.named.empty()) {
             EXPECT_EQ(err, "");
@@ -147,6 +155,7 @@ TEST_F(DriverRunTest, DumpTitlesReportsLogsThatCannotBeRead) {
     EXPECT_EQ(run({"--dump-titles", good}, &out, &err), 0);
     EXPECT_EQ(split_dump(out).size(), 2u);
     EXPECT_NE(err.find("ROVA.CFGﾌｧｲﾙが見つかりません。"), std::string::npos);
+    ::alarm(0);
 }
 
 TEST_F(DriverRunTest, HelpVersionAndUnknownLongOptions) {

@@ -1,5 +1,8 @@
 // Copy, cut-out, print and title output on a small log.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "output_fixture.h"
 
@@ -126,20 +129,49 @@ TEST_F(ExportTest, CancelOrOpenFailureUndoesTheAutomaticSelection) {
 }
 
 // Cut-out designates a title only once its text is in the file: a full
-// disk leaves everything in the log.
+// disk (here: a file size limit) leaves everything in the log.
 TEST_F(ExportTest, WriteFailureDesignatesNothingUnwritten) {
     open_log(titles(3));
     select(1);
     select(2);
-    answer("/dev/full");
+    answer(path("full.txt"));
     std::string shown;
     con.action([&] { shown = message_row(); });
     con.key(TermKey::enter);
-    EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 1);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 4;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int r = list_actions.export_titles(record(1), kExportCut);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(r, 1);
     EXPECT_EQ(title_store.deleted_count, 0);
     EXPECT_TRUE(flag(1, title_flag::selected));
     EXPECT_TRUE(flag(2, title_flag::selected));
-    EXPECT_NE(shown.find("/dev/fullﾌｧｲﾙの書き出し失敗"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("full.txtﾌｧｲﾙの書き出し失敗"), std::string::npos) << shown;
+}
+
+// A FIFO or a device is no output file: it is refused with a message before
+// anything is read or written (counting the lines of /dev/full for "$l"
+// would never end, a FIFO would wait for a reader).
+TEST_F(ExportTest, SpecialFilesAreNoOutputFiles) {
+    open_log(titles(2));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    set_text(settings.after_copy_command, sizeof settings.after_copy_command, "true $f $l");
+    alarm(10);
+    for (const std::string& target : {path("fifo"), std::string("/dev/full")}) {
+        SCOPED_TRACE(target);
+        answer(target);
+        std::string shown;
+        con.action([&] { shown = message_row(); });
+        con.key(TermKey::enter);
+        EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 0);
+        EXPECT_NE(shown.find(target + "は通常のﾌｧｲﾙではありません"), std::string::npos) << shown;
+        EXPECT_EQ(title_store.selected_count, 0);
+        EXPECT_EQ(title_store.deleted_count, 0);
+    }
+    alarm(0);
 }
 
 TEST_F(ExportTest, FileNameTypedAtThePrompt) {
