@@ -77,7 +77,7 @@ bool start_up(int argc, char** argv) {
     log_files_reset();
     unread_memory_reset();
     driver_state.saved_drive = 2;
-    sjis_copy_cut(driver_state.saved_dir, dos_current_dir().c_str(), sizeof driver_state.saved_dir - 1);
+    sjis_copy_cut(driver_state.saved_dir, dos_working_dir().c_str(), sizeof driver_state.saved_dir - 1);
     command_line_first_pass(argc, argv);
 
     // The program's own path: DOS gave it whole; here a bare name was found
@@ -240,8 +240,7 @@ void file_loop() {
                 char buf[kPromptCap] = {};
                 if (!prompt_empty) sjis_copy_cut(buf, log_files.current_log, kPromptCap - 1);
                 if (!hand_over.ask_log_file(buf, sizeof buf)) return;
-                check_log_name(buf);
-                log_files_set_current(buf);
+                log_files_set_current(buf);  // the name as typed or chosen
                 direction = 1;
                 step = Step::load;
                 break;

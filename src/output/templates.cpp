@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "output/capture_access.h"
 #include "platform/sjis.h"
+#include "platform/text.h"
 #include "reader/content.h"
 #include "reader/log_files.h"
 #include "store/title_store.h"
@@ -787,10 +788,12 @@ struct Renderer {
     }
 };
 
+// The log's own name as given (the display name is cut and upper-cased: a
+// command given it would not find the file).
 std::string log_path() { return log_files.current_log; }
-std::string log_name() { return log_files.current_base; }
+std::string log_name() { return dos_base_name(log_files.current_log); }
 std::string log_stem() {
-    std::string s = log_files.current_base;
+    std::string s = log_name();
     const std::size_t dot = s.find('.');
     return dot == std::string::npos ? s : s.substr(0, dot);
 }

@@ -520,7 +520,7 @@ int run_user_command(TitleRecord* current, int line_offset, int choice) {
         return 1;
     }
 
-    const std::string dir = dos_current_dir();
+    const std::string dir = dos_working_dir();
     con_child_begin();
     const ProcessResult r = process_run_shell(command.c_str());
     // The plain terminal shows the command's output until a key is pressed;

@@ -837,7 +837,7 @@ int organize_log_batch(int detailed) {
 }
 
 int organize_from_list(int detailed) {
-    const std::string back = dos_current_dir();
+    const std::string back = dos_working_dir();
     enter_dir_creating(settings.log_drive, settings.log_dir);
     const int r = organize_log(detailed);
     leave_dir(settings.log_drive, back.c_str());

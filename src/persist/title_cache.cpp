@@ -173,7 +173,13 @@ struct Update {
 };
 Update g_update;
 
-bool same_file(const std::string& a, const std::string& b) { return dos_full_path(a.c_str()) == b; }
+// Whether the cache name names the log itself: one file by identity, or
+// (for a cache not made yet) the same absolute path.
+bool same_file(const std::string& cache, const char* log) {
+    FileStatus a, b;
+    if (dos_stat(cache.c_str(), &a) && dos_stat(log, &b)) return dos_same_file(a, b);
+    return dos_absolute_path(cache.c_str()) == dos_absolute_path(log);
+}
 
 // ---------------------------------------------------------- parsing
 
@@ -342,10 +348,14 @@ std::string replace_extension(const std::string& path, const char* ext) {
 }
 
 std::string title_cache_name(const char* log_path) {
-    const std::string key = dos_full_path(log_path);
-    std::string name = settings.unread_file[0] ? std::string(settings.unread_file) + dos_base_name(key.c_str()) : key;
+    // The log's own name (the key is upper-cased: a cache made from it would
+    // be shared by "may.log" and "MAY.LOG"); a cache file of an earlier
+    // version, named from the key, is still found by the case-insensitive
+    // lookup of the platform.
+    std::string name = settings.unread_file[0] ? std::string(settings.unread_file) + dos_base_name(log_path)
+                                               : dos_absolute_path(log_path);
     if (settings.cache_suffix[0] != '.') name = replace_extension(name, settings.cache_suffix);
-    if (same_file(name, key)) return "";
+    if (same_file(name, log_path)) return "";
     return name;
 }
 

@@ -100,6 +100,7 @@ void unread_memory_reset() {
     }
     unread_memory.loaded = false;
     unread_memory.unread_key_path[0] = 0;
+    unread_memory.unread_log_path[0] = 0;
     unread_memory.unread_position = 0;
 }
 
@@ -131,10 +132,14 @@ int load_unread_memory(const char* path) {
 int find_unread_line(const char* path, bool keep) {
     std::string key = dos_full_path(path);
     if (keep) {
-        if (key.size() <= static_cast<std::size_t>(kUnreadKeyMax))
+        const std::size_t n = std::strlen(path);
+        if (key.size() <= static_cast<std::size_t>(kUnreadKeyMax) && n <= static_cast<std::size_t>(kUnreadKeyMax)) {
             std::memcpy(unread_memory.unread_key_path, key.c_str(), key.size() + 1);
-        else
+            std::memcpy(unread_memory.unread_log_path, path, n + 1);
+        } else {
             unread_memory.unread_key_path[0] = 0;
+            unread_memory.unread_log_path[0] = 0;
+        }
     }
     for (int i = 0; i < kUnreadSlots; ++i) {
         if (value_after_key(unread_memory.unread_lines[i], key.c_str(), key.size())) return i;
@@ -169,8 +174,10 @@ int update_unread_line(int slot) {
     if (pos > 0) {
         std::snprintf(value, sizeof value, " %" PRId32, pos);
     } else {
+        // The time of the log itself: the key names a file only on DOS.
+        const char* log = unread_memory.unread_log_path[0] ? unread_memory.unread_log_path : key;
         FileStatus st;
-        int64_t mtime = dos_stat(key, &st) ? st.mtime : 0;
+        int64_t mtime = dos_stat(log, &st) ? st.mtime : 0;
         std::snprintf(value, sizeof value, " @%" PRId64 " %" PRId64, -static_cast<int64_t>(pos), mtime);
     }
     return store_line(slot, std::string(key) + value);

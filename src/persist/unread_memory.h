@@ -27,6 +27,8 @@ struct UnreadMemory {
     std::array<char*, kUnreadSlots> unread_lines{};  // far-heap texts, or empty
     bool loaded = false;                   // loaded in this run: only then it is saved
     char unread_key_path[kUnreadKeyMax + 1] = {};  // key of the current log
+    char unread_log_path[kUnreadKeyMax + 1] = {};  // its name as given (the key is
+                                                   // upper-cased: no name to open)
     int32_t unread_position = 0;           // read items to remember; < 0: all read; 0: nothing
 };
 
@@ -42,7 +44,7 @@ void unread_memory_reset();
 int load_unread_memory(const char* path);
 
 // The slot whose key is the full path of `path`, or -1. With keep set the key
-// goes to unread_key_path.
+// goes to unread_key_path and the path itself to unread_log_path.
 int find_unread_line(const char* path, bool keep);
 
 // The start value of a found slot: the number after its key, one '@' passed

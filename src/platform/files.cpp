@@ -163,11 +163,8 @@ std::string dos_to_posix(const char* path) {
     return out;
 }
 
-namespace {
-
-// "C:" and the absolute path of `path` with '\' separators, "." and ".."
-// taken out, letters as they are.
-std::string absolute_dos_path(const char* path) {
+// "." and ".." are taken out.
+std::string dos_absolute_path(const char* path) {
     std::string posix = dos_to_posix(path);
     std::string abs;
     if (!posix.empty() && posix[0] == '/') {
@@ -199,10 +196,8 @@ std::string absolute_dos_path(const char* path) {
     return out;
 }
 
-}  // namespace
-
 std::string dos_full_path(const char* path) {
-    std::string out = absolute_dos_path(path);
+    std::string out = dos_absolute_path(path);
     for (size_t k = 0; k < out.size(); ++k) {
         auto c = static_cast<uint8_t>(out[k]);
         if (sjis_is_lead(c) && k + 1 < out.size() && sjis_is_trail(static_cast<uint8_t>(out[k + 1]))) {
@@ -216,7 +211,7 @@ std::string dos_full_path(const char* path) {
 
 std::string dos_current_dir() { return dos_full_path("."); }
 
-std::string dos_working_dir() { return absolute_dos_path("."); }
+std::string dos_working_dir() { return dos_absolute_path("."); }
 
 bool dos_change_dir(const char* path) { return ::chdir(dos_to_posix(path).c_str()) == 0; }
 

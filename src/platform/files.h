@@ -28,8 +28,11 @@ namespace rova {
 std::string dos_to_posix(const char* path);
 
 // "C:" followed by the absolute path with '\' separators and single-byte
-// letters upper-cased (Shift-JIS pairs are left as they are).
+// letters upper-cased (Shift-JIS pairs are left as they are): the key of the
+// unread memory and the title cache, never a name to open.
 std::string dos_full_path(const char* path);
+// The same with the letters as they are: a name that opens the same file.
+std::string dos_absolute_path(const char* path);
 
 // The current directory in the full-path form ("C:\HOME\USER"): a key and a
 // display form, like dos_full_path.

@@ -194,12 +194,12 @@ TEST_F(DriverRunTest, BatchRunOrganizesEveryFileInItsLogDirectory) {
     std::string out;
     EXPECT_EQ(run({"-p", "-D", out_dir, a, b}, &out), 0);
     ASSERT_EQ(g_calls.size(), 2u);
-    EXPECT_EQ(g_calls[0].log, upper(a));
-    EXPECT_EQ(g_calls[1].log, upper(b));
+    EXPECT_EQ(g_calls[0].log, a);
+    EXPECT_EQ(g_calls[1].log, b);
     EXPECT_EQ(g_calls[0].kind, 1);
     EXPECT_EQ(g_calls[0].cwd, dos_full_path(out_dir.c_str()));  // made when missing
     EXPECT_EQ(dos_current_dir(), start);
-    EXPECT_NE(out.find(upper(a) + "ﾌｧｲﾙのﾛｸﾞを読み込み処理中です。\n"), std::string::npos);
+    EXPECT_NE(out.find(a + "ﾌｧｲﾙのﾛｸﾞを読み込み処理中です。\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(a));  // "ﾊﾞｯﾁ" 0 keeps the logs
 }
 
@@ -211,7 +211,7 @@ TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     std::string out;
     EXPECT_EQ(run({"-o", a, b, c}, &out), 0);
     ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].log, upper(b));
+    EXPECT_EQ(g_calls[0].log, b);
     EXPECT_EQ(g_calls[0].kind, 0);
     std::size_t first = out.find("ﾛｸﾞﾃﾞｰﾀがありません。");
     ASSERT_NE(first, std::string::npos);
@@ -222,7 +222,7 @@ TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     g_calls.clear();
     EXPECT_EQ(run({"-o", path("d.log")}, &out), 0);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_NE(out.find("\x1b[31mD.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。\x1b[0m"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[31md.logﾌｧｲﾙがｵｰﾌﾟﾝできません。\x1b[0m"), std::string::npos) << out;
 }
 
 TEST_F(DriverRunTest, DisposalAfterOrganizing) {
@@ -248,13 +248,15 @@ TEST_F(DriverRunTest, DisposalAfterOrganizing) {
         for (auto& e : r.exist) EXPECT_TRUE(dos_stat(path(e).c_str(), nullptr)) << e;
         for (auto& g : r.gone) EXPECT_FALSE(fs::exists(path(g))) << g;
     }
-    // An old backup of the same name is replaced.
+    // An old backup of the same name (as DOS named it) is replaced; the new
+    // one has the log's own name.
     {
         const std::string log = file("r/a.log", "MSG new\r\n");
         file("r/A.SAV", "old backup");
         write_config("ﾊﾞｯﾁ=2\r\n");
         EXPECT_EQ(run({"-o", log}), 0);
-        EXPECT_EQ(read_file(path("r/A.SAV")), "MSG new\r\n");
+        EXPECT_EQ(read_file(path("r/a.SAV")), "MSG new\r\n");
+        EXPECT_FALSE(fs::exists(path("r/A.SAV")));
     }
     // With a backup directory the log is copied there, then removed.
     {
@@ -262,7 +264,7 @@ TEST_F(DriverRunTest, DisposalAfterOrganizing) {
         fs::create_directories(dir_ / "backup");
         write_config("バ=" + path("backup") + "/\r\nﾊﾞｯﾁ=2\r\n");
         EXPECT_EQ(run({"-o", log}), 0);
-        EXPECT_EQ(read_file(path("backup/A.LOG")), "MSG b\r\n");
+        EXPECT_EQ(read_file(path("backup/a.log")), "MSG b\r\n");
         EXPECT_FALSE(fs::exists(log));
     }
     // A backup that cannot be written keeps the log.
@@ -282,6 +284,22 @@ TEST_F(DriverRunTest, DisposalAfterOrganizing) {
         EXPECT_TRUE(fs::exists(log));
         g_organize_result = 0;
     }
+}
+
+// "lower.log" beside "LOWER.LOG": the one named is organized and disposed
+// of, its case twin is left alone.
+TEST_F(DriverRunTest, BatchRunOrganizesAndDeletesTheFileNamedNotItsCaseTwin) {
+    const std::string lower = file("t/lower.log", "MSG lower\r\n");
+    const std::string upper_twin = file("t/LOWER.LOG", "MSG upper\r\n");
+    write_config("ﾊﾞｯﾁ=1\r\n");
+    hand_over.organize = record_organize;
+    g_calls.clear();
+    g_organize_result = 0;
+    EXPECT_EQ(run({"-o", lower}), 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].log, lower);
+    EXPECT_FALSE(fs::exists(lower));
+    EXPECT_EQ(read_file(upper_twin), "MSG upper\r\n");
 }
 
 TEST_F(DriverRunTest, BatchRunSaysWhenOrganizingIsNotThere) {

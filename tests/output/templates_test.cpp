@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "output/templates.h"
 #include "platform/encoding.h"
+#include "reader/log_files.h"
 #include "reader/content.h"
 #include "store/title_store.h"
 
@@ -126,6 +127,9 @@ TEST_F(TemplateTest, MacrosEscapesAndWindows) {
          },
          "HPROOM|"},
         {"prefix without a script", "#1%2&&", [] {}, "12&"},
+        // The log's own name, as given: the display name is cut to 12 bytes.
+        {"log name and stem", "$X|$x|$f", [] { log_files_set_current("/logs/2024-Archive.May.log"); },
+         "2024-Archive.May.log|2024-Archive|/logs/2024-Archive.May.log"},
         {"counters and number list", "$l/$L/$k",
          [] {
              std::strcpy(post_values.counter, "3");

@@ -212,6 +212,9 @@ TEST_F(TitleCacheTest, CacheFileNames) {
     const Case cases[] = {
         {"C:\\CACHE\\", "NIF", "C:\\LOGS\\MAY.LOG", "C:\\CACHE\\MAY.NIF"},
         {"", "NIF", "C:\\LOGS\\MAY.LOG", "C:\\LOGS\\MAY.NIF"},
+        // The name as the log has it: "may.log" beside "MAY.LOG" has its own.
+        {"", "NIF", "C:\\logs\\may.log", "C:\\logs\\may.NIF"},
+        {"C:\\CACHE\\", "NIF", "C:\\LOGS\\may.log", "C:\\CACHE\\may.NIF"},
         {"C:\\CACHE\\", "NIF", "C:\\LOGS\\MAY", "C:\\CACHE\\MAY.NIF"},
         // A dot in a directory is not the extension of the name.
         {"", "NIF", "C:\\LOGS.OLD\\MAY", "C:\\LOGS.OLD\\MAY.NIF"},

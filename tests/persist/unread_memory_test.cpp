@@ -139,6 +139,17 @@ TEST_F(UnreadMemoryTest, NewLogTakesFirstEmptySlotAndReplacesItsOwnLine) {
     EXPECT_EQ(unread_start_value(0), 3);
 }
 
+// "a.log" and "A.LOG" share the upper-cased key, but the time written is that
+// of the log that was read, looked up by its own name.
+TEST_F(UnreadMemoryTest, TheTimeIsThatOfTheLogItselfNotOfItsCaseTwin) {
+    const std::string mine = make_log("twin/a.log", 1000000000);
+    make_log("twin/A.LOG", 1200000000);
+    find_unread_line(mine.c_str(), true);
+    unread_memory.unread_position = -3;
+    ASSERT_EQ(update_unread_line(-1), 0);
+    EXPECT_EQ(std::string(unread_memory.unread_lines[0]), key(mine) + " @3 1000000000");
+}
+
 TEST_F(UnreadMemoryTest, MissingFileIsEmptyButLoaded) {
     ASSERT_EQ(load_unread_memory((dir_ / "none.dat").string().c_str()), 0);
     EXPECT_TRUE(unread_memory.loaded);
