@@ -122,6 +122,7 @@ public:
 
 private:
     bool open_outputs();
+    std::vector<TitleRecord*> log_order() const;
     bool copy_range(TitleRecord* rec, uint32_t from, uint32_t to);
     bool put(const char* piece);
     bool walk();
@@ -199,6 +200,41 @@ bool FileRewrite::open_outputs() {
     return true;
 }
 
+// The records of this file in the order of their bytes in the log. The
+// store need not be in that order: the comment tree moves the titles of a
+// room visited twice under its first visit. Separators have no bytes and
+// are no records of the new log; records that share a start keep their
+// order, those without bytes (a header made at its message's line) first.
+std::vector<TitleRecord*> FileRewrite::log_order() const {
+    struct Place {
+        uint32_t start;
+        bool empty;
+        std::size_t index;
+        TitleRecord* rec;
+    };
+    std::vector<Place> places;
+    TitleRecord* end = nullptr;
+    std::size_t index = 0;
+    for (TitleRecord* r = title_store.first_title; r; r = r->next) {
+        if (r->kind == title_kind::separator) continue;
+        const TitleInfo* i = title_info(r);
+        if (i->file_no != file_) continue;
+        if (r->kind == title_kind::end_of_data) {
+            end = r;
+            break;
+        }
+        places.push_back({i->start_pos, i->end_pos <= i->start_pos, index++, r});
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        if (a.start != b.start) return a.start < b.start;
+        return a.empty && !b.empty;
+    });
+    std::vector<TitleRecord*> order;
+    for (const Place& p : places) order.push_back(p.rec);
+    if (end) order.push_back(end);
+    return order;
+}
+
 // Every record of this file in log order: the designated ones are left out,
 // the others copied, and the cache records written with the new places.
 bool FileRewrite::walk() {
@@ -216,13 +252,14 @@ bool FileRewrite::walk() {
     std::unordered_map<TitleRecord*, uint16_t> new_number;
     bool first = true;
     long passed = 0;
-    for (TitleRecord* r = s.first_title; r; r = r->next) {
+    const std::vector<TitleRecord*> order = log_order();
+    // Where the data of the load ends (the end-of-data record's place).
+    const uint32_t data_end = !order.empty() && order.back()->kind == title_kind::end_of_data
+                                  ? title_info(order.back())->start_pos
+                                  : 0;
+    for (TitleRecord* r : order) {
         TitleInfo* i = title_info(r);
         const bool at_end = r->kind == title_kind::end_of_data;
-        if (i->file_no != file_) {
-            if (at_end) break;
-            continue;
-        }
         if (first) {
             // What comes before the first title is no title: it stays.
             first = false;
@@ -243,8 +280,12 @@ bool FileRewrite::walk() {
             check_text_[0] = 0;
             want_check_text_ = true;
         }
-        if (rewriting_ && !at_end) {
-            if (!copy_range(r, i->start_pos, i->end_pos)) return false;
+        // Only a record's own bytes are copied: nothing for one without
+        // any, up to the end of the data for one whose end is not known.
+        const uint32_t from = i->start_pos;
+        const uint32_t to = i->end_pos != 0 ? i->end_pos : (from < data_end ? data_end : from);
+        if (rewriting_ && !at_end && to > from) {
+            if (!copy_range(r, from, to)) return false;
             if (out_len_ > new_start) written_ = true;
             i = title_info(r);
         }
@@ -261,10 +302,13 @@ bool FileRewrite::walk() {
             next_line += c != counts_.end() ? c->second : 0;
             f.number = next_number++;
             new_number[r] = f.number;
-            // Titles whose group was removed join the area header before
-            // them, as a parse of the new log puts them.
-            auto g = r->group ? new_number.find(r->group) : new_number.end();
-            f.group_number = g != new_number.end() ? g->second : last_header ? last_header : f.number;
+            // A title belongs to the area header before it in the new log,
+            // as a parse puts it: also when its own header was removed, or
+            // when the comment tree moved it under an earlier visit of its
+            // room. A title that is its own group stays so.
+            const bool own = !r->group || r->group == r || title_kind_is_header(r->kind);
+            auto g = !own && r->group ? new_number.find(r->group) : new_number.end();
+            f.group_number = own ? f.number : last_header ? last_header : g != new_number.end() ? g->second : f.number;
             if (title_kind_is_header(r->kind)) last_header = f.number;
             if (rewriting_) {
                 f.start_pos = static_cast<uint32_t>(new_start);
@@ -273,7 +317,6 @@ bool FileRewrite::walk() {
             records_.push_back(format_cache_record(f, settings.short_cache_records != 0));
         }
         con_clear_message_line();
-        if (at_end) break;
     }
     con_gauge_update(total, total);
     if (all_read) unread_memory.unread_position = -unread_memory.unread_position;

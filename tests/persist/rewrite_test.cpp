@@ -8,6 +8,9 @@
 #include <csignal>
 
 #include "persist/rewrite.h"
+#include "reader/recognizers.h"
+#include "views/comment_tree.h"
+#include "views/views_install.h"
 #include "persist_fixture.h"
 #include "platform/heap.h"
 
@@ -279,6 +282,72 @@ TEST_F(RewriteTest, AllFilesOfTheListTogether) {
     EXPECT_EQ(read_file(a), kHead + kOne);
     EXPECT_EQ(read_file(b), kHead + kFour);
     EXPECT_EQ(read_file(dir_ + "/A.SAV"), kHead + kOne + kTwo);
+}
+
+// A forum session as the service shows it (fixed columns), read by the
+// program's own recognizers.
+std::string forum_message(int no, const std::string& room, const std::string& subject) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%03d/%03d   %-8s  %-16s", no, no, "PXA01234", "Writer");
+    return std::string(head) + "\x81\x40" + subject + "\r\n(" + room + ")  95/01/02 12:34\r\nbody of " +
+           std::to_string(no) + "\r\n";
+}
+std::string enter_room(const std::string& room) { return "FORUM>MES " + room + "\r\n- MES(" + room + "):room\r\n"; }
+
+// The comment tree reorders the store and its release puts separator
+// records (with no bytes of their own) where numbers are missing: a rewrite
+// after it must write the log in its own order and copy nothing for them,
+// the same bytes as the same designations give from the normal view.
+TEST_F(RewriteTest, RewriteAfterTheCommentTreeGivesTheBytesOfTheNormalView) {
+    // Room 03 twice (11 read again on the second visit), room 05 between.
+    const std::string log = "\x81\x83\x82\x65\x82\x6c\x81\x84 FMYS\r\n" + enter_room("03") +
+                            forum_message(10, "03", "ten") + forum_message(11, "03", "eleven") + enter_room("05") +
+                            forum_message(20, "05", "twenty") + enter_room("03") +
+                            forum_message(11, "03", "eleven again") + forum_message(13, "03", "thirteen");
+    settings.auto_delete_flags = 1;  // rooms by number: the repeat is designated
+    auto use_real_recognizers = [] {
+        recognizers_reset();
+        views_install();
+    };
+    // What the next run rebuilds from the title cache (mode 3).
+    auto next_load = [&] {
+        next_run();
+        use_real_recognizers();
+        load(log_path());
+        return dump();
+    };
+    for (const uint8_t mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        settings.read_tracking_mode = mode;
+        next_run();
+        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+        use_real_recognizers();
+        load_log(log);
+        screen_state.screen_mode = 1;
+        ASSERT_NE(tree_build(title_store.first_title, false), nullptr);
+        ASSERT_GT(title_store.deleted_count, 0);
+        std::vector<uint32_t> designated;
+        for (TitleRecord* r = title_store.first_title; r; r = r->next)
+            if ((r->flags & title_flag::delete_mark) && r->kind != title_kind::deleted_stretch)
+                designated.push_back(title_info(r)->start_pos);
+        EXPECT_EQ(finish_log_file(0), 1);  // quit from the tree: released, then rewritten
+        const std::string after_tree = read_file(log_path());
+        EXPECT_LT(after_tree.size(), log.size());
+        const auto tree_cache = next_load();
+
+        next_run();
+        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+        use_real_recognizers();
+        load_log(log);
+        for (TitleRecord* r = title_store.first_title; r; r = r->next)
+            for (uint32_t pos : designated)
+                if (r->kind != title_kind::separator && title_info(r)->start_pos == pos &&
+                    !(r->flags & title_flag::delete_mark))
+                    title_set_mark(r, title_flag::delete_mark, true);
+        EXPECT_EQ(finish_log_file(0), 1);
+        EXPECT_EQ(after_tree, read_file(log_path()));
+        EXPECT_EQ(tree_cache, next_load());
+    }
 }
 
 }  // namespace
