@@ -87,25 +87,32 @@ bool OutputFile::write(const char* text) {
         if (*p == '\n') bytes += '\r';
         bytes += *p;
     }
-    return f.write(bytes.data(), bytes.size());
+    if (!f.write(bytes.data(), bytes.size())) failed_ = true;
+    return !failed_;
 }
 
 bool OutputFile::flush() {
     DosFile& f = replace_ ? replace_->file() : file_;
-    return f.is_open() && f.flush();
+    if (!f.is_open()) return false;
+    if (!f.flush()) failed_ = true;
+    return !failed_;
 }
 
 bool OutputFile::close() {
-    bool ok = true;
+    bool ok = !failed_;
     if (replace_) {
-        if (replace_->ok()) ok = replace_->commit();
+        // Only a complete replacement takes the old file's place.
+        if (replace_->ok() && ok) ok = replace_->commit();
         replace_.reset();
     } else if (file_.is_open()) {
-        ok = file_.flush();
+        ok = file_.flush() && ok;
         file_.close();
     }
+    failed_ = false;
     return ok;
 }
+
+std::string name_to_offer(const char* answer) { return answer[0] == '>' ? answer + 1 : answer; }
 
 bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
     out->close();
@@ -381,9 +388,9 @@ int export_titles(TitleRecord* current, int kind) {
     if (print_after) {
         print_file(target);
     } else {
-        sjis_copy_cut(settings.cut_default_file, name, sizeof settings.cut_default_file - 1);
+        sjis_copy_cut(settings.cut_default_file, name_to_offer(name).c_str(), sizeof settings.cut_default_file - 1);
         if (settings.after_copy_command[0]) {
-            const std::string command = build_after_copy_command(name);
+            const std::string command = build_after_copy_command(name_to_offer(name).c_str());
             run_external_command(command.c_str(), "");
         }
     }
@@ -436,7 +443,9 @@ int export_title_list() {
         return 1;
     }
     if (print_after) print_file(target);
-    else sjis_copy_cut(settings.title_list_default_file, name, sizeof settings.title_list_default_file - 1);
+    else
+        sjis_copy_cut(settings.title_list_default_file, name_to_offer(name).c_str(),
+                      sizeof settings.title_list_default_file - 1);
     return 1;
 }
 

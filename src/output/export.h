@@ -52,7 +52,8 @@ public:
     // Flushes what was written; false on failure.
     bool flush();
     // Flushes and closes (a replaced file is renamed into place). false when
-    // the last bytes could not be written.
+    // the last bytes could not be written. A replacement that failed on the
+    // way (any write or flush) is thrown away: the old file stays whole.
     bool close();
 
 private:
@@ -60,7 +61,12 @@ private:
     std::string name_;
     DosFile file_;
     std::unique_ptr<ReplaceFile> replace_;
+    bool failed_ = false;  // a write or flush failed since the open
 };
+
+// The name to offer next time for an answer: without the leading ">", so
+// that Return on the offered name appends instead of replacing again.
+std::string name_to_offer(const char* answer);
 
 // Opens name for writing as described above. With count_lines the lines
 // already in the file are counted into after_copy_line_number. false after

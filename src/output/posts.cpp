@@ -425,7 +425,7 @@ int post_titles(TitleRecord* current, int mode) {
         dos_remove(quote.c_str());
     }
     free_content_lines();
-    sjis_copy_cut(settings.post_file, answer, sizeof settings.post_file - 1);
+    sjis_copy_cut(settings.post_file, name_to_offer(answer).c_str(), sizeof settings.post_file - 1);
     return 1;
 }
 

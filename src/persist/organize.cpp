@@ -91,7 +91,9 @@ struct Organizer {
     std::string replacement;
 
     // ">" names already replaced in this run: later titles are appended,
-    // so that a run never replaces what it wrote itself.
+    // so that a run never replaces what it wrote itself. A replacement that
+    // failed leaves the old file whole and is no longer in the set: a later
+    // title replaces it anew, never appends to the old file.
     std::set<std::string> replaced;
 
     // 0 not organized, 1 major, 2 detailed; for the log named by mark_owner.
@@ -656,6 +658,7 @@ int write_category_content(TitleRecord* rec) {
         // The file failed under this title: what it holds so far keeps its
         // line, and the user may name another file for the title.
         const std::string failed = g.name;
+        g.replaced.erase(without_replace_mark(failed));
         const std::string origin = origin_of(failed);
         close_category_file(true);
         g.failed_name = origin;
@@ -701,6 +704,7 @@ void close_category_file(bool update) {
     if (!update || g.name.empty()) return;
     const std::string plain = without_replace_mark(g.name);
     if (!g.out.close()) {
+        g.replaced.erase(plain);
         char msg[kCategoryNameMax + 64];
         std::snprintf(msg, sizeof msg, kMsgWriteFailed, plain.c_str());
         con_message_wait(msg);
@@ -750,6 +754,7 @@ int organize_title(TitleRecord* rec, bool batch, bool detailed) {
         std::string text = (rc == 2 || every_group_line) ? group_text : own_text;
         text += '\n';
         if (write_output_line(text.c_str(), g.out) < 0) {
+            g.replaced.erase(without_replace_mark(g.name));
             close_category_file(true);
             g.failed_write = true;
             return -1;

@@ -93,6 +93,40 @@ TEST_F(ExportTest, AppendsOverTheEndOfFileByteAndReplacesWithGreaterThan) {
     EXPECT_EQ(read(path("new/dir/c.txt")), "T title 2\r\nbody 2\r\n");
 }
 
+// A ">" replacement that fails half way (a file size limit here) leaves the
+// old file as it was and no temporary file; the name offered next time has
+// no ">", so a second Return appends instead of replacing again.
+TEST_F(ExportTest, AFailedReplacementKeepsTheOldFileAndTheNextDefaultAppends) {
+    open_log(titles(3));
+    write(path("keep.txt"), "earlier output\r\n");
+    for (int k : {1, 2, 3}) select(k);
+    answer(">" + path("keep.txt"));
+    std::string shown;
+    con.action([&] { shown = message_row(); });
+    con.key(TermKey::enter);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 8;  // the new file stops within its first title
+    setrlimit(RLIMIT_FSIZE, &small);
+    list_actions.export_titles(record(1), kExportCopy);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_NE(shown.find("keep.txtﾌｧｲﾙの書き出し失敗"), std::string::npos) << shown;
+    EXPECT_EQ(read(path("keep.txt")), "earlier output\r\n");
+    std::vector<DirEntry> names;
+    ASSERT_TRUE(dos_list_dir(dir_.c_str(), &names));
+    for (const DirEntry& e : names) EXPECT_EQ(e.name.rfind(".rova", 0), std::string::npos) << e.name;
+
+    title_store.selected_count = 0;
+    for (TitleRecord* r = title_store.first_title; r; r = r->next) r->flags &= ~title_flag::selected;
+    answer(">" + path("keep.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCopy), 1);
+    EXPECT_EQ(read(path("keep.txt")), "T title 1\r\nbody 1\r\n");
+    answer("");
+    list_actions.export_titles(record(2), kExportCopy);
+    EXPECT_EQ(default_, path("keep.txt"));
+}
+
 TEST_F(ExportTest, NothingSelectedOnATitleWithoutContentAsksNothing) {
     open_log("T one\r\nx\r\nS two\r\ny\r\n");
     TitleRecord* sep = nullptr;
