@@ -11,6 +11,8 @@
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/dirs.h"
+#include "reader/log_file.h"
+#include "reader/log_files.h"
 #include "reader/read_driver.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -20,6 +22,11 @@
 namespace rova {
 
 char after_copy_line_number[24] = "1";
+
+const char kFmtIsTheLog[] =
+    "%s\x82\xcd\xdb\xb8\xde\xcc\xa7\xb2\xd9\x82\xc8\x82\xcc\x82\xc5\x8fo\x97\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9"
+    "\x82\xf1\x81"
+    "B";
 
 const char kFmtNotPlainFile[] =
     "%s\x82\xcd\x92\xca\x8f\xed\x82\xcc\xcc\xa7\xb2\xd9\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81"
@@ -58,6 +65,18 @@ void show_with_name(const char* format, const std::string& name) {
 }
 
 bool has(const TitleRecord* r, uint16_t flag) { return (r->flags & flag) != 0; }
+
+// Whether the file is a log of the run (the one open, or one of the list):
+// writing into it would change the bytes the titles point to, and a batch
+// run would then dispose of it.
+bool is_a_log_of_the_run(const FileStatus& st) {
+    FileStatus l;
+    if (log_access.log_stream.is_open() && log_access.log_stream.status(&l) && dos_same_file(l, st)) return true;
+    if (dos_stat(log_files.current_log, &l) && dos_same_file(l, st)) return true;
+    for (int n = 1; n <= log_files.file_count; ++n)
+        if (log_files.file_list[n] && dos_stat(log_files.file_list[n], &l) && dos_same_file(l, st)) return true;
+    return false;
+}
 bool is_end(const TitleRecord* r) { return r->kind == title_kind::end_of_data; }
 
 bool starts_with_macro(const char* text, char c) { return text[0] == '$' && text[1] == c; }
@@ -123,6 +142,10 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
     const bool exists = dos_stat(path, &st) && !st.is_dir;
     if (exists && !st.is_regular) {
         show_with_name(kFmtNotPlainFile, out->name_);
+        return false;
+    }
+    if (exists && is_a_log_of_the_run(st)) {
+        show_with_name(kFmtIsTheLog, out->name_);
         return false;
     }
     if (!exists) {

@@ -72,12 +72,16 @@ std::string name_to_offer(const char* answer);
 // already in the file are counted into after_copy_line_number. false after
 // "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗" (shown with a wait), or after kFmtNotPlainFile for a
 // FIFO or a device, which is never written to (it would block, or never
-// end when its lines are counted).
+// end when its lines are counted), or after kFmtIsTheLog for a log of the
+// run itself.
 bool open_output_file(const char* name, bool count_lines, OutputFile* out);
 
 // %sは通常のﾌｧｲﾙではありません。 (a log or an output file that is a FIFO,
 // a device or a socket)
 extern const char kFmtNotPlainFile[];
+// %sはﾛｸﾞﾌｧｲﾙなので出力できません。 (an output file that is a log of the
+// run, by identity: the same file under any name)
+extern const char kFmtIsTheLog[];
 
 // 0 written; -1 after "%sﾌｧｲﾙの書き出し失敗" (the file is closed).
 int write_output_line(const char* text, OutputFile& out);

@@ -704,5 +704,29 @@ TEST_F(OrganizeBatchRun, ALogWhoseTitlesCouldNotAllBeWrittenIsKept) {
     EXPECT_TRUE(exists("V.LOG"));
 }
 
+// A category name that is the log itself (by its name, or another name of
+// the same file) is refused with a message: nothing is appended to the log,
+// and since not every title was written, "ﾊﾞｯﾁ=1" keeps it.
+TEST_F(OrganizeBatchRun, TheLogIsNeverItsOwnCategoryFile) {
+    struct Case {
+        const char* tmpl;
+        const char* link;  // a second name of the log, "" none
+        const char* name;  // in the message
+    } cases[] = {{"$x.LOG", "", "V.LOG"}, {"SAME.LOG", "SAME.LOG", "SAME.LOG"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        write("ROVA.CFG", std::string(";1.80\n大\n000=") + c.tmpl + "\n\nﾊﾞｯﾁ=1\n");
+        write("V.LOG", kVisit);
+        const std::string before = read("V.LOG");
+        if (c.link[0]) {
+            ASSERT_EQ(::link((dir_ + "/V.LOG").c_str(), (dir_ + "/" + c.link).c_str()), 0);
+        }
+        const std::string said = run("-o V.LOG");
+        EXPECT_NE(said.find(std::string(c.name) + "はﾛｸﾞﾌｧｲﾙなので出力できません。"), std::string::npos) << said;
+        EXPECT_EQ(read("V.LOG"), before);
+        if (c.link[0]) ::unlink((dir_ + "/" + c.link).c_str());
+    }
+}
+
 }  // namespace
 }  // namespace rova
