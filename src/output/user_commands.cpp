@@ -131,7 +131,10 @@ std::string through(const std::string& v, Window& w) {
             i += 2;
             continue;
         }
-        if (static_cast<uint8_t>(v[i]) >= 0x20) out += v[i];
+        // A lead byte without its second byte would take the command's next
+        // character as its own.
+        const bool lone_lead_at_end = sjis_is_lead(static_cast<uint8_t>(v[i])) && (i + 1 >= len || i + 1 >= end);
+        if (static_cast<uint8_t>(v[i]) >= 0x20 && !lone_lead_at_end) out += v[i];
         ++i;
     }
     return out;

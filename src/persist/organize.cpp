@@ -177,9 +177,11 @@ struct NameBuilder {
     bool full = false;
     bool value_seen = false;  // a macro came before anything was written
 
+    // bytes holds exactly n bytes (often a single char on the stack): a
+    // lead byte at its end is never paired with what lies beyond.
     void add(const char* bytes, std::size_t n, bool value) {
         for (std::size_t i = 0; i < n && !full;) {
-            const std::size_t step = sjis_pair_at(bytes, static_cast<int>(i)) && i + 1 < n ? 2 : 1;
+            const std::size_t step = i + 1 < n && sjis_pair_at(bytes, static_cast<int>(i)) ? 2 : 1;
             if (out.size() + step > static_cast<std::size_t>(kCategoryNameMax)) {
                 full = true;
                 break;

@@ -82,6 +82,11 @@ TEST_F(TemplateTest, MacrosEscapesAndWindows) {
         {"window applies once", "$(2)$c-$c", [] { SET(number_text, "12345"); }, "12-12345"},
         {"invalid window sets nothing", "$(0)$c$(5,2)$c", [] { SET(number_text, "123"); }, "123123"},
         {"window keeps double-byte characters whole", "$(3)$s", [] { SET(subject, sj("あいう")); }, "あ"},
+        // An ID cut inside a double-byte character: its lead byte would
+        // pair with the template's next character ("A" is a trail byte).
+        {"a lone lead byte ending a value goes", "$IA", [] { SET(second_id, "ABCDEFG\x82"); }, "ABCDEFGA"},
+        {"a window ending on a lone lead byte drops it", "$(3)$cA", [] { SET(number_text, "12\x82" "5"); }, "12A"},
+        {"a lone lead byte of the template stays", "$\x82", [] {}, "\x82"},
         {"reply level of two lower-case marks", "$K", [] { SET(subject, "re: re: hello"); }, "3"},
         {"reply mark ^", "$R", [] { SET(subject, "re: re: hello"); }, "^3:hello"},
         {"subject without marks", "$m", [] { SET(subject, "re: re: hello"); }, "hello"},

@@ -348,6 +348,15 @@ TEST_F(OrganizeTest, NameTemplates) {
         {"##@@$Q$", "", "", "#@Q"},
         {"#1%2", "", "", "12"},                       // no script: the prefix goes
         {"$O$o$t.LOG", "", "", ".LOG"},
+        // A lone lead byte of the template stays a single byte (it is read
+        // alone, never with what follows it in memory); one that ends a
+        // value cut inside a character is no character and goes, so that
+        // it cannot take the template's separator as its second byte.
+        {"X\x82", "", "", "X\x82"},
+        {"$\x82", "", "", "\x82"},
+        {"#\x82", "", "", "\x82"},
+        {"%%\x82.", "", "", "%\x82."},
+        {"$N\\A.LOG", "ABCDEFG\x82", "", "ABCDEFG\\A.LOG"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tmpl);
