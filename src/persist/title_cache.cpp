@@ -3,6 +3,7 @@
 // new one, then replaces the cache file).
 #include "persist/title_cache.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,13 @@ public:
         back_ = std::move(line);
         back_whole_ = whole;
         has_back_ = true;
+    }
+    // Where the next line begins (with nothing pushed back), and back there.
+    int64_t tell() { return has_back_ ? -1 : file_.tell(); }
+    bool seek(int64_t pos) {
+        has_back_ = false;
+        back_.clear();
+        return pos >= 0 && file_.seek(pos);
     }
 
 private:
@@ -361,11 +369,58 @@ std::string title_cache_name(const char* log_path) {
 
 // --------------------------------------------------------------- reading
 
+namespace {
+
+bool short_record(const std::string& l) {
+    if (l.empty() || l.size() > 4) return false;
+    for (char c : l)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Whether the section that `in` stands in makes sense as the program writes
+// one: an optional check line, then records up to the end-of-data record,
+// all of one form. Full records parse, come in the order of their places in
+// the log, and at least one title comes before the end record (a section
+// whose first record is the end record would make the log look empty).
+// Anything else (a damaged or foreign section, one cut short) is not used:
+// the log is parsed.
+bool section_makes_sense(CacheLines& in) {
+    std::string l;
+    bool whole = false;
+    if (!in.next(l, &whole) || is_header(l)) return false;
+    if (is_check(l) && (!whole || !in.next(l, &whole) || is_header(l))) return false;
+    const bool full = l.size() >= 8;
+    uint32_t last_start = 0;
+    for (int records = 0;; ++records) {
+        if (!whole) return false;
+        const std::string c = cleaned(l);
+        if (full) {
+            CacheFields f;
+            if (!parse_record(c.c_str(), &f) || f.start_pos < last_start) return false;
+            if (f.end_pos < f.start_pos && f.end_pos != 0) return false;
+            last_start = f.start_pos;
+            if (f.kind == title_kind::end_of_data) return records > 0;
+        } else {
+            if (!short_record(c)) return false;
+            if (c == "ffff") return true;
+        }
+        if (!in.next(l, &whole) || is_header(l)) return false;
+    }
+}
+
+}  // namespace
+
 int open_cache_section(const char* log_path) {
     close_cache_section();
     const std::string name = title_cache_name(log_path);
     if (name.empty() || !g_read.in.open(name)) return -1;
     if (!find_section(g_read.in, dos_full_path(log_path))) {
+        g_read.in.close();
+        return -1;
+    }
+    const int64_t start = g_read.in.tell();
+    if (!section_makes_sense(g_read.in) || !g_read.in.seek(start)) {
         g_read.in.close();
         return -1;
     }

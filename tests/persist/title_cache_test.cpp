@@ -268,6 +268,16 @@ TEST_F(TitleCacheTest, DamagedCacheFilesFallBackToParsing) {
         {"numbers too large", key + good_lines[1] + "\r\n" + "4,10,2,123456789,fffffffff,1,0,-2,ID,0,0,0,a\r\n"},
         {"empty fields", key + good_lines[1] + "\r\n" + ",,,,,,,,,,,,\r\n"},
         {"no line end at all", key.substr(0, key.size() - 2)},
+        // Records that parse but make no sense: the log must not look empty
+        // or lose titles.
+        {"the end record first", key + good_lines[1] + "\r\n" + "ff,0,1,0,0,1,0,-1,ID,0,0,0,end\r\n" + good_lines[2] +
+                                     "\r\n"},
+        {"places out of order", key + good_lines[1] + "\r\n" + good_lines[3] + "\r\n" + good_lines[2] + "\r\n" +
+                                    good_lines.back() + "\r\n"},
+        {"an end before its start", key + good_lines[1] + "\r\n" + "4,10,2,40,9,1,0,-2,ID,0,0,0,a\r\n" +
+                                        good_lines.back() + "\r\n"},
+        {"a short record in a full section", key + good_lines[1] + "\r\n" + good_lines[2] + "\r\n10\r\n" +
+                                                 good_lines.back() + "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
