@@ -99,6 +99,7 @@ void unread_memory_reset() {
         line = nullptr;
     }
     unread_memory.loaded = false;
+    unread_memory.whole = true;
     unread_memory.unread_key_path[0] = 0;
     unread_memory.unread_log_path[0] = 0;
     unread_memory.unread_position = 0;
@@ -123,7 +124,10 @@ int load_unread_memory(const char* path) {
         while (slot < kUnreadSlots && unread_memory.unread_lines[slot]) ++slot;
         if (slot >= kUnreadSlots) break;
         char* copy = far_strdup(buf);
-        if (!copy) return -1;
+        if (!copy) {
+            unread_memory.whole = false;
+            return -1;
+        }
         unread_memory.unread_lines[slot++] = copy;
     }
     return 0;
@@ -197,6 +201,7 @@ int put_unread_line(const char* key, const char* value) {
 }
 
 int save_unread_memory(const char* path) {
+    if (!unread_memory.whole) return -1;  // a part of the file would replace it whole
     make_parent_dirs(path);
     ReplaceFile out(path, true);
     if (!out.ok()) return -1;

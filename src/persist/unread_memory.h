@@ -26,6 +26,8 @@ constexpr int kUnreadLineMax = kUnreadKeyMax + 48;
 struct UnreadMemory {
     std::array<char*, kUnreadSlots> unread_lines{};  // far-heap texts, or empty
     bool loaded = false;                   // loaded in this run: only then it is saved
+    bool whole = true;                     // every line of the file was taken (not
+                                           // after memory ran out): only then it is written
     char unread_key_path[kUnreadKeyMax + 1] = {};  // key of the current log
     char unread_log_path[kUnreadKeyMax + 1] = {};  // its name as given (the key is
                                                    // upper-cased: no name to open)
@@ -40,7 +42,8 @@ void unread_memory_reset();
 // Reads the file into the empty slots in order, at most 1000 lines, each
 // cleaned of its line end and control bytes. A missing file is no error. The
 // table counts as loaded afterwards. Result 0, or -1 when memory ran out
-// (the lines read so far stay).
+// (the lines read so far stay, and the table is no longer whole: the file
+// is then never written over).
 int load_unread_memory(const char* path);
 
 // The slot whose key is the full path of `path`, or -1. With keep set the key
@@ -64,7 +67,7 @@ int put_unread_line(const char* key, const char* value);
 // Writes every occupied slot whose text has a blank not followed by '0',
 // one per line, through a temporary file renamed over the old one; missing
 // directories of the path are created. Result 0 written, -1 not written (the
-// old file stays).
+// old file stays): also when the table was not loaded whole.
 int save_unread_memory(const char* path);
 
 }  // namespace rova

@@ -201,7 +201,10 @@ TEST_F(UnreadMemoryTest, LimitsAreNeverOverrun) {
     EXPECT_EQ(unread_memory.unread_lines[2], nullptr);
 }
 
-TEST_F(UnreadMemoryTest, OutOfMemoryKeepsLinesReadSoFar) {
+// The lines read before memory ran out are used, but the table is not the
+// file: writing it would lose the lines it could not hold, so the file is
+// kept as it is.
+TEST_F(UnreadMemoryTest, OutOfMemoryKeepsLinesReadSoFarAndTheFile) {
     std::string text;
     for (int i = 0; i < 50; ++i) text += "C:\\LOG" + std::to_string(i) + " 1\r\n";
     write_dat(text);
@@ -210,6 +213,11 @@ TEST_F(UnreadMemoryTest, OutOfMemoryKeepsLinesReadSoFar) {
     heap_set_limit(0);
     EXPECT_EQ(find_unread_line("C:\\LOG0", false), 0);
     EXPECT_EQ(find_unread_line("C:\\LOG49", false), -1);
+    find_unread_line("C:\\NEW.LOG", true);
+    unread_memory.unread_position = 3;
+    update_unread_line(-1);
+    EXPECT_EQ(save_unread_memory(dat_.c_str()), -1);
+    EXPECT_EQ(read_dat(), text);
 }
 
 }  // namespace
