@@ -299,8 +299,8 @@ void report_unreadable(const char* name) {
 
 bool copy_file(const char* from, const char* to) {
     DosFile in;
-    if (!in.open(from, FileMode::read_binary)) return false;
-    ReplaceFile out(to);
+    if (!in.open(from, FileMode::read_binary, OpenCheck::regular)) return false;
+    ReplaceFile out(to, false, from);  // the backup keeps the log's permission bits
     if (!out.ok()) return false;
     char buf[8192];
     for (;;) {

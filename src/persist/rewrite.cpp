@@ -86,8 +86,8 @@ bool uses_crlf(const char* path) {
     return true;
 }
 
-// The backup copy, written whole before it replaces an older backup. false
-// after the failure was reported.
+// The backup copy, written whole before it replaces an older backup, with
+// the permission bits of the log. false after the failure was reported.
 bool copy_file(const char* from, const std::string& to) {
     if (dos_full_path(to.c_str()) == dos_full_path(from)) {
         message_wait(kFmtWriteFailed, to);  // the backup would be the log itself
@@ -98,7 +98,7 @@ bool copy_file(const char* from, const std::string& to) {
         if (!open_creating_dirs(to.c_str(), FileMode::append_binary, &touch)) return false;
     }
     DosFile in;
-    ReplaceFile out(to.c_str(), false);
+    ReplaceFile out(to.c_str(), false, from);  // the log's permission bits
     bool ok = in.open(from, FileMode::read_binary) && out.ok();
     static char buf[65536];
     while (ok) {

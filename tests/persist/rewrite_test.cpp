@@ -3,6 +3,7 @@
 // leave the old log as it was.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -282,6 +283,42 @@ TEST_F(RewriteTest, AllFilesOfTheListTogether) {
     EXPECT_EQ(read_file(a), kHead + kOne);
     EXPECT_EQ(read_file(b), kHead + kFour);
     EXPECT_EQ(read_file(dir_ + "/A.SAV"), kHead + kOne + kTwo);
+}
+
+// The new log and its backup keep the log's permission bits; the title cache
+// made on the way gets the umask's. A log that is a symbolic link stays
+// one: the file it names is rewritten, and the backup lies beside the link.
+TEST_F(RewriteTest, NewFilesKeepPermissionsAndALinkStaysALink) {
+    auto mode_of = [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const mode_t old_mask = ::umask(027);
+    settings.read_tracking_mode = 3;
+    write_file(log_path(), kLog);
+    ::chmod(log_path().c_str(), 0600);
+    load(log_path());
+    designate({3});
+    EXPECT_EQ(finish_log_file(0), 1);
+    EXPECT_EQ(read_file(log_path()), kPre + kHead + kOne + kThree + kFour);
+    EXPECT_EQ(mode_of(log_path()), 0600u);
+    EXPECT_EQ(mode_of(dir_ + "/TEST.SAV"), 0600u);
+    EXPECT_EQ(mode_of(cache_path()), 0640u);
+    ::umask(old_mask);
+
+    next_run();
+    settings.read_tracking_mode = 1;
+    ASSERT_EQ(::mkdir((dir_ + "/real").c_str(), 0755), 0);
+    write_file(dir_ + "/real/TARGET.LOG", kLog);
+    ASSERT_EQ(::symlink("real/TARGET.LOG", (dir_ + "/LINK.LOG").c_str()), 0);
+    load(dir_ + "/LINK.LOG");
+    designate({3});
+    EXPECT_EQ(finish_log_file(0), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat((dir_ + "/LINK.LOG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir_ + "/real/TARGET.LOG"), kPre + kHead + kOne + kThree + kFour);
+    EXPECT_EQ(read_file(dir_ + "/LINK.SAV"), kLog);
 }
 
 // A forum session as the service shows it (fixed columns), read by the

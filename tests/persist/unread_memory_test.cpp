@@ -3,6 +3,7 @@
 #include "persist/unread_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,23 @@ TEST_F(UnreadMemoryTest, SaveCreatesDirectoriesAndFailureKeepsOldFile) {
         EXPECT_EQ(r, -1);
         EXPECT_EQ(read_dat(), "OLD 1\r\n");
     }
+}
+
+// A new ROVA.DAT gets the umask's bits (a private umask keeps it private);
+// an existing one keeps its own.
+TEST_F(UnreadMemoryTest, TheFileHonoursTheUmask) {
+    auto mode_of = [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const mode_t old_mask = ::umask(077);
+    put_unread_line("C:\\A.LOG", "3");
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(mode_of(dat_), 0600u);
+    ::chmod(dat_.c_str(), 0644);
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(mode_of(dat_), 0644u);
+    ::umask(old_mask);
 }
 
 TEST_F(UnreadMemoryTest, LimitsAreNeverOverrun) {
