@@ -151,6 +151,9 @@ int load_and_show(int direction) {
         return file_unusable(direction, log_files.file_count == 1);
     }
     record_log_time();  // for the change watch after child programs
+    // What a crash left beside the log (a rewrite's temporary file) goes
+    // once nobody holds it.
+    clean_stale_temporaries_beside(log_files.current_log);
     organize_reset();   // the "organized" mark belongs to one load
     driver_state.loaded_file_no = log_files.current_index;
     title_list_reset();
@@ -422,6 +425,7 @@ int driver_dump_titles(int argc, char** argv) {
             driver_state.read_failed = true;
             continue;
         }
+        clean_stale_temporaries_beside(log_files.current_log);
         if (title_memory_setup() != 0) {
             log_close();
             show_error_wait(kMsgNoMemory, true);

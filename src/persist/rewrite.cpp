@@ -93,9 +93,11 @@ bool copy_file(const char* from, const std::string& to) {
         message_wait(kFmtWriteFailed, to);  // the backup would be the log itself
         return false;
     }
-    {
-        DosFile touch;  // makes the missing directories (reports a failure)
-        if (!open_creating_dirs(to.c_str(), FileMode::append_binary, &touch)) return false;
+    // Missing directories are made, but no file: a crash before the copy is
+    // complete leaves the old backup or none, never an empty one.
+    if (!dos_make_parent_dirs(to.c_str())) {
+        message_wait(kTextFileOpenFailed, to);
+        return false;
     }
     DosFile in;
     ReplaceFile out(to.c_str(), false, from);  // the log's permission bits

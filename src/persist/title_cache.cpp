@@ -545,11 +545,11 @@ int begin_cache_update(const char* log_path, bool drop) {
     u.cache_name = title_cache_name(log_path);
     u.key = dos_full_path(log_path);
     if (u.cache_name.empty()) return -1;
-    {
-        // Missing directories of the cache file are made (and a missing
-        // file appears empty until it is replaced).
-        DosFile touch;
-        if (!open_creating_dirs(u.cache_name.c_str(), FileMode::append_binary, &touch)) return -1;
+    // Missing directories of the cache file are made, not the file: it
+    // appears only whole, when the work file replaces it.
+    if (!dos_make_parent_dirs(u.cache_name.c_str())) {
+        con_message_wait(fill(kTextFileOpenFailed, u.cache_name).c_str());
+        return -1;
     }
     u.out = std::make_unique<ReplaceFile>(u.cache_name.c_str(), true);
     if (!u.out->ok()) {

@@ -534,6 +534,10 @@ bool ReplaceFile::commit() {
     return true;
 }
 
+void clean_stale_temporaries_beside(const char* path) {
+    clean_stale_temporaries(parent_dir(follow_links(dos_to_posix(path))).c_str());
+}
+
 void clean_stale_temporaries(const char* dir) {
     static std::set<std::string> looked_at;
     const std::string d = dir && *dir ? dir : ".";

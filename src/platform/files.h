@@ -176,6 +176,8 @@ private:
 // Removes the temporary files of ReplaceFile in dir that no running program
 // owns any more (left by a crash). Each directory is looked at once per run.
 void clean_stale_temporaries(const char* dir);
+// The same for the directory that holds the file `path`.
+void clean_stale_temporaries_beside(const char* path);
 
 // One entry of a directory listing.
 struct DirEntry {
