@@ -33,6 +33,14 @@ namespace {
 constexpr char kGaugeRewriting[] = "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x8f" "C\x90\xb3\x92\x86";
 // %sﾌｧｲﾙの書き出し失敗
 constexpr char kFmtOutputFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
+// %s ﾌｧｲﾙが変更されているので，修正しません
+constexpr char kFmtChangedNoRewrite[] =
+    "%s \xcc\xa7\xb2\xd9\x82\xaa\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x82\xcc\x82\xc5\x81"
+    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
+// %s ﾌｧｲﾙは書き込み中なので，修正しません (another program holds it open)
+constexpr char kFmtBeingWritten[] =
+    "%s \xcc\xa7\xb2\xd9\x82\xcd\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x92\x86\x82\xc8\x82\xcc\x82\xc5\x81"
+    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
 // %sﾌｧｲﾙの書き込みに失敗
 constexpr char kFmtWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s";
 
@@ -129,6 +137,9 @@ private:
     bool put(const char* piece);
     bool walk();
     bool write_section();
+    bool still_the_log_that_was_read(FileStatus* now);
+    bool carry_tail();
+    void carry_late_tail();
     bool replace_log();
     void fail_back();
 
@@ -142,6 +153,12 @@ private:
     bool written_ = false;
     std::unique_ptr<ReplaceFile> out_;
     uint64_t out_len_ = 0;
+    // The log as it was when the rewrite began, held open: its identity,
+    // and how far its bytes are in the new file (the data end of the load,
+    // then every tail carried over).
+    DosFile orig_;
+    FileStatus orig_st_;
+    int64_t carried_ = -1;
     // The new section: its records, and the check line made from the new
     // log (the last title's place and the line there).
     std::vector<std::string> records_;
@@ -259,6 +276,13 @@ bool FileRewrite::walk() {
     const uint32_t data_end = !order.empty() && order.back()->kind == title_kind::end_of_data
                                   ? title_info(order.back())->start_pos
                                   : 0;
+    // Where the copy of this file's bytes ends: the data end of the load, or,
+    // for a file that is not the last of a joined list, its last title's end.
+    carried_ = data_end;
+    if (order.empty() || order.back()->kind != title_kind::end_of_data) {
+        carried_ = 0;
+        for (TitleRecord* r : order) carried_ = std::max<int64_t>(carried_, title_info(r)->end_pos);
+    }
     for (TitleRecord* r : order) {
         TitleInfo* i = title_info(r);
         const bool at_end = r->kind == title_kind::end_of_data;
@@ -336,13 +360,82 @@ bool FileRewrite::write_section() {
     return ok;
 }
 
+// Whether the name still names the file the rewrite began with, and it has
+// lost none of the bytes copied. *now: its status.
+bool FileRewrite::still_the_log_that_was_read(FileStatus* now) {
+    FileStatus by_name;
+    if (!orig_.is_open() || !dos_stat(path_.c_str(), &by_name) || !dos_same_file(by_name, orig_st_) ||
+        !orig_.status(now) || carried_ < 0 || now->size < carried_) {
+        message_wait(kFmtChangedNoRewrite, dos_base_name(path_.c_str()));
+        return false;
+    }
+    return true;
+}
+
+// Lines another program appended since the log was read are carried over
+// into the new file as they are (a final 1Ah is no text), until the log
+// stops growing; the rename follows at once.
+bool FileRewrite::carry_tail() {
+    static char buf[65536];
+    for (int round = 0; round < 1000; ++round) {
+        FileStatus now;
+        if (!still_the_log_that_was_read(&now)) return false;
+        if (now.size == carried_) return true;
+        if (!orig_.seek(carried_)) return false;
+        int64_t left = now.size - carried_;
+        while (left > 0) {
+            const std::size_t want = left < static_cast<int64_t>(sizeof buf) ? static_cast<std::size_t>(left) : sizeof buf;
+            const std::size_t n = orig_.read(buf, want);
+            if (n == 0) break;
+            std::size_t keep = n;
+            if (static_cast<int64_t>(n) == left && buf[n - 1] == 0x1A) --keep;
+            if (keep > 0 && !out_->file().write(buf, keep)) {
+                message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+                return false;
+            }
+            if (keep > 0) written_ = true;
+            carried_ += static_cast<int64_t>(n);
+            left -= static_cast<int64_t>(n);
+        }
+        if (!out_->file().flush()) {
+            message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+            return false;
+        }
+    }
+    message_wait(kFmtChangedNoRewrite, dos_base_name(path_.c_str()));
+    return false;
+}
+
+// What was appended to the old file between the last look and the rename
+// goes after the new file's end.
+void FileRewrite::carry_late_tail() {
+    FileStatus now;
+    if (!orig_.status(&now) || now.size <= carried_ || !orig_.seek(carried_)) return;
+    DosFile tail;
+    if (!tail.open(path_.c_str(), FileMode::append_binary, OpenCheck::regular)) return;
+    static char buf[65536];
+    for (int64_t left = now.size - carried_; left > 0;) {
+        const std::size_t n = orig_.read(buf, left < static_cast<int64_t>(sizeof buf) ? static_cast<std::size_t>(left) : sizeof buf);
+        if (n == 0 || !tail.write(buf, n)) break;
+        left -= static_cast<int64_t>(n);
+    }
+    tail.flush();
+}
+
 // The old content goes to its backup first; then the new log takes the old
-// one's name in one rename.
+// one's name in one rename. A log that another program holds open for
+// writing is not replaced (its next lines would go to the old file, which
+// no longer has the name).
 bool FileRewrite::replace_log() {
+    if (orig_.is_open() && orig_.written_elsewhere()) {
+        message_wait(kFmtBeingWritten, dos_base_name(path_.c_str()));
+        return false;
+    }
     const std::string backup = backup_name(path_.c_str());
     if (!backup.empty() && !copy_file(path_.c_str(), backup)) return false;
+    if (!carry_tail()) return false;
     if (!written_) {
-        // Every title was removed.
+        // Every title was removed (and nothing was appended meanwhile).
         dos_remove(path_.c_str());
         return true;
     }
@@ -350,6 +443,7 @@ bool FileRewrite::replace_log() {
         message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
         return false;
     }
+    carry_late_tail();
     return true;
 }
 
@@ -380,6 +474,10 @@ bool FileRewrite::run() {
         if (cache_) write_title_cache_section();
         return true;
     }
+    // The log itself, held from here to its replacement: what another
+    // program appends meanwhile is carried over, a log replaced or cut
+    // meanwhile is not rewritten.
+    if (orig_.open(path_.c_str(), FileMode::read_binary, OpenCheck::regular)) orig_.status(&orig_st_);
     if (!open_outputs() || !walk()) {
         fail_back();
         log_close();

@@ -446,6 +446,29 @@ void DosFile::unlock() {
     if (fp_) ::flock(::fileno(fp_), LOCK_UN);
 }
 
+bool DosFile::written_elsewhere() {
+#ifdef F_SETLEASE
+    if (!fp_) return false;
+    // A read lease is refused (EAGAIN) while the file is open for writing.
+    // It is let go at once; a writer opening the file in between would send
+    // SIGIO, which is ignored meanwhile rather than end the program.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGIO, &ignore, &old);
+    const int fd = ::fileno(fp_);
+    bool busy = false;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    else
+        busy = errno == EAGAIN;
+    ::sigaction(SIGIO, &old, nullptr);
+    return busy;
+#else
+    return false;
+#endif
+}
+
 ReplaceFile::ReplaceFile(const char* target, bool text_mode, const char* mode_from)
     : target_(follow_links(dos_to_posix(target))) {
     ignore_file_size_signal();

@@ -125,6 +125,12 @@ public:
     bool lock();
     void unlock();
 
+    // For a file opened for reading: whether another open file (of any
+    // process) has it open for writing, as a terminal program keeps its
+    // capture log. Where the system cannot tell (not the file's owner, a
+    // file system without leases), false.
+    bool written_elsewhere();
+
 private:
     friend class ReplaceFile;
     bool attach(int fd, FileMode mode);

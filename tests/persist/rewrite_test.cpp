@@ -264,6 +264,54 @@ TEST_F(RewriteTest, LogChangedMeanwhileIsNotRewritten) {
     EXPECT_EQ(unread_memory.unread_position, 1);
 }
 
+// Lines appended while the question is on the screen (or while the new log
+// is written) are carried over into the new log; while the other program
+// still holds the log open for writing, the log is not replaced at all (its
+// next lines would go to the old file): nothing appended is ever lost.
+TEST_F(RewriteTest, LinesAppendedDuringTheRewriteAreKept) {
+    const std::string added = "T five\r\nbody 5\r\n";
+    struct Case {
+        const char* name;
+        bool keeps_open;
+        std::string log;      // the log afterwards
+        const char* message;  // "" none
+    };
+    const Case cases[] = {
+        {"the writer closed the log", false, kPre + kHead + kOne + kThree + kFour + added, ""},
+        {"the writer holds the log", true, kLog + added, "TEST.LOG ﾌｧｲﾙは書き込み中なので，修正しません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.read_tracking_mode = 1;
+        settings.rewrite_without_asking = 0;
+        load_log(kLog);
+        designate({3});
+        std::ofstream writer;
+        con.action([&] {
+            writer.open(log_path(), std::ios::binary | std::ios::app);
+            writer << added;
+            writer.flush();
+            if (!c.keeps_open) writer.close();
+        });
+        con.text("y");
+        if (c.message[0]) {
+            snap_message();
+            con.text(" ");
+        }
+        finish_log_file(0);
+        writer.close();
+        EXPECT_TRUE(con.script_done());
+        EXPECT_EQ(read_file(log_path()), c.log);
+        if (c.message[0]) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0].rfind(c.message, 0), 0u) << messages_[0];
+        }
+        next_run();
+        messages_.clear();
+        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+    }
+}
+
 TEST_F(RewriteTest, AllFilesOfTheListTogether) {
     settings.start_mode = 8;
     settings.read_tracking_mode = 0;
