@@ -106,14 +106,42 @@ bool OutputFile::write(const char* text) {
         if (*p == '\n') bytes += '\r';
         bytes += *p;
     }
+    if (!replace_) {
+        pending_ += bytes;  // appended as one piece at the next flush
+        return !failed_;
+    }
     if (!f.write(bytes.data(), bytes.size())) failed_ = true;
     return !failed_;
+}
+
+// One append, under the file's lock, at the end as it is now (over an
+// end-of-file byte 1Ah): another run appending to the same file waits, so
+// pieces never mix or overwrite each other. A piece that cannot be written
+// whole is taken back.
+bool OutputFile::append_pending() {
+    if (pending_.empty()) return true;
+    if (!file_.lock()) return false;
+    FileStatus st;
+    bool ok = file_.status(&st);
+    int64_t pos = ok ? st.size : 0;
+    unsigned char last = 0;
+    const bool over_eof = ok && pos > 0 && file_.seek(pos - 1) && file_.read(&last, 1) == 1 && last == 0x1A;
+    if (over_eof) --pos;
+    ok = ok && file_.seek(pos) && file_.write(pending_.data(), pending_.size()) && file_.flush();
+    if (!ok && st.size >= 0) {
+        file_.truncate(st.size);
+        if (over_eof && file_.seek(st.size - 1)) file_.write(&last, 1);
+        file_.flush();
+    }
+    file_.unlock();
+    pending_.clear();
+    return ok;
 }
 
 bool OutputFile::flush() {
     DosFile& f = replace_ ? replace_->file() : file_;
     if (!f.is_open()) return false;
-    if (!f.flush()) failed_ = true;
+    if (!(replace_ ? f.flush() : append_pending())) failed_ = true;
     return !failed_;
 }
 
@@ -124,9 +152,10 @@ bool OutputFile::close() {
         if (replace_->ok() && ok) ok = replace_->commit();
         replace_.reset();
     } else if (file_.is_open()) {
-        ok = file_.flush() && ok;
+        ok = append_pending() && ok;
         file_.close();
     }
+    pending_.clear();
     failed_ = false;
     return ok;
 }
@@ -150,7 +179,8 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
     }
     if (!exists) {
         if (count_lines) std::snprintf(after_copy_line_number, sizeof after_copy_line_number, "1");
-        return open_creating_dirs(path, FileMode::write_binary, &out->file_);
+        // Not truncated: another run may have made the file just now.
+        return open_creating_dirs(path, FileMode::update_create_binary, &out->file_);
     }
     int64_t pos = -1;
     {
@@ -181,13 +211,12 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
         }
         return true;
     }
-    if (pos < 0 || !out->file_.open(path, FileMode::update_binary, OpenCheck::regular) || !out->file_.seek(pos)) {
+    if (pos < 0 || !out->file_.open(path, FileMode::update_binary, OpenCheck::regular)) {
         out->file_.close();
         show_with_name(kMsgOpenFailed, out->name_);
         return false;
     }
-    // The end-of-file byte is overwritten; anything after the new text
-    // would be a remainder of it.
+    // Each append finds the end (and an end-of-file byte) anew.
     return true;
 }
 

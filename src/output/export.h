@@ -47,9 +47,13 @@ public:
     bool is_open() const;
     // The file's name without a leading ">".
     const std::string& name() const { return name_; }
-    // Writes text, each LF as CR LF. false on failure.
+    // Writes text, each LF as CR LF. false on failure. An appending file
+    // keeps the text until the next flush or close, which append it in one
+    // piece under the file's lock (another run appending to the same file
+    // meanwhile waits): what is written between two flushes (one title)
+    // is never torn apart or mixed with another run's text.
     bool write(const char* text);
-    // Flushes what was written; false on failure.
+    // Writes out what was written; false on failure.
     bool flush();
     // Flushes and closes (a replaced file is renamed into place). false when
     // the last bytes could not be written. A replacement that failed on the
@@ -58,9 +62,12 @@ public:
 
 private:
     friend bool open_output_file(const char* name, bool count_lines, OutputFile* out);
+    bool append_pending();
+
     std::string name_;
     DosFile file_;
     std::unique_ptr<ReplaceFile> replace_;
+    std::string pending_;  // appending: the text since the last flush
     bool failed_ = false;  // a write or flush failed since the open
 };
 

@@ -173,6 +173,7 @@ struct OpenSection {
 OpenSection g_read;
 
 struct Update {
+    ReplaceLock lock;                   // held from reading the old file to the rename
     CacheLines in;                      // the old cache file
     std::unique_ptr<ReplaceFile> out;   // the work file
     std::string cache_name;
@@ -319,6 +320,7 @@ void close_update() {
     Update& u = g_update;
     u.in.close();
     u.out.reset();  // an uncommitted work file is removed
+    u.lock.release();
     u.open = false;
 }
 
@@ -551,9 +553,14 @@ int begin_cache_update(const char* log_path, bool drop) {
         con_message_wait(fill(kTextFileOpenFailed, u.cache_name).c_str());
         return -1;
     }
+    // Another run writing the same cache file (another section, or the same
+    // log) waits: the other sections are copied from the file as it is
+    // under the lock, so no run's section is lost.
+    u.lock.acquire(u.cache_name.c_str());
     u.out = std::make_unique<ReplaceFile>(u.cache_name.c_str(), true);
     if (!u.out->ok()) {
         u.out.reset();
+        u.lock.release();
         con_message_wait(fill(kTextFileOpenFailed, u.cache_name).c_str());
         return -1;
     }

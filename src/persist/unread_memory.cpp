@@ -103,6 +103,7 @@ void unread_memory_reset() {
     unread_memory.unread_key_path[0] = 0;
     unread_memory.unread_log_path[0] = 0;
     unread_memory.unread_position = 0;
+    unread_memory.touched.clear();
 }
 
 int load_unread_memory(const char* path) {
@@ -173,6 +174,7 @@ int update_unread_line(int slot) {
     }
     const int32_t pos = unread_memory.unread_position;
     const char* key = unread_memory.unread_key_path;
+    if (*key) unread_memory.touched.insert(key);
     if (pos == 0 || !*key) return 0;
     char value[48];
     if (pos > 0) {
@@ -197,21 +199,79 @@ int put_unread_line(const char* key, const char* value) {
         }
     }
     free_slot(slot);
+    unread_memory.touched.insert(key);
     return store_line(slot, std::string(key) + " " + value);
+}
+
+void drop_unread_line(const char* key) {
+    const std::size_t key_len = std::strlen(key);
+    for (int i = 0; i < kUnreadSlots; ++i)
+        if (value_after_key(unread_memory.unread_lines[i], key, key_len)) free_slot(i);
+    unread_memory.touched.insert(key);
 }
 
 int save_unread_memory(const char* path) {
     if (!unread_memory.whole) return -1;  // a part of the file would replace it whole
     make_parent_dirs(path);
+    ReplaceLock lock;
+    if (!lock.acquire(path)) return -1;
     ReplaceFile out(path, true);
     if (!out.ok()) return -1;
+    const std::set<std::string>& touched = unread_memory.touched;
+    std::set<std::string> written;
+    bool ok = true;
+    auto put = [&](const std::string& line) { ok = ok && out.file().puts(line.c_str()) && out.file().puts("\n"); };
+    // This run's line for a key, or "" when it has none (removed).
+    auto own_line = [](const std::string& key) -> std::string {
+        for (const char* line : unread_memory.unread_lines)
+            if (value_after_key(line, key.c_str(), key.size())) return line;
+        return {};
+    };
+    // The key of a line: the text before the blank in front of its value.
+    auto key_of = [](const char* line, const char* value) {
+        return std::string(line, static_cast<std::size_t>(value - line - 1));
+    };
+
+    // The file as it is now, read under the lock.
+    DosFile in;
+    if (in.open(path, FileMode::read_text, OpenCheck::regular)) {
+        static char buf[kUnreadLineMax + 1];
+        while (ok && in.gets(buf, sizeof buf)) {
+            const std::size_t len = std::strlen(buf);
+            if (len > 0 && buf[len - 1] != '\n') {
+                char rest[256];  // longer than any line the program writes: dropped
+                while (in.gets(rest, sizeof rest) && !std::strchr(rest, '\n')) {
+                }
+                continue;
+            }
+            con_clean_line(buf);
+            const std::string line = buf;
+            const char* value = value_of_line(line.c_str());
+            if (!value) continue;
+            const std::string key = key_of(line.c_str(), value);
+            if (touched.count(key)) {
+                // This run's line takes the place of the old one.
+                if (written.insert(key).second) {
+                    const std::string mine = own_line(key);
+                    const char* v = mine.empty() ? nullptr : value_of_line(mine.c_str());
+                    if (v && *v != '0') put(mine);
+                }
+                continue;
+            }
+            if (*value == '0') continue;
+            put(line);
+        }
+    }
+    // This run's new lines go last, in the order of the table.
     for (const char* line : unread_memory.unread_lines) {
         if (!line) continue;
         const char* value = value_of_line(line);
-        if (!value || *value == '0') continue;
-        if (!out.file().puts(line) || !out.file().puts("\n")) return -1;
+        if (!value) continue;
+        const std::string key = key_of(line, value);
+        if (!touched.count(key) || !written.insert(key).second) continue;
+        if (*value != '0') put(line);
     }
-    return out.commit() ? 0 : -1;
+    return ok && out.commit() ? 0 : -1;
 }
 
 }  // namespace rova

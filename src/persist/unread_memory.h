@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
+#include <string>
 
 namespace rova {
 
@@ -32,6 +34,7 @@ struct UnreadMemory {
     char unread_log_path[kUnreadKeyMax + 1] = {};  // its name as given (the key is
                                                    // upper-cased: no name to open)
     int32_t unread_position = 0;           // read items to remember; < 0: all read; 0: nothing
+    std::set<std::string> touched;         // keys whose line this run set or removed
 };
 
 extern UnreadMemory unread_memory;
@@ -64,10 +67,18 @@ int update_unread_line(int slot);
 // replacing that file's line. Used by log organization for its output files.
 int put_unread_line(const char* key, const char* value);
 
-// Writes every occupied slot whose text has a blank not followed by '0',
-// one per line, through a temporary file renamed over the old one; missing
-// directories of the path are created. Result 0 written, -1 not written (the
-// old file stays): also when the table was not loaded whole.
+// Removes the line of the key (a category file whose count is 0 again).
+void drop_unread_line(const char* key);
+
+// Writes the file anew with this run's lines: under the file's lock (other
+// runs saving at the same time wait), the file is read again, the lines of
+// the keys this run set or removed are replaced, added or left out, and
+// every other line stays as the file has it (another run's lines are never
+// lost, and a file of more than 1000 lines keeps the rest). Lines whose
+// text after the blank begins with '0' are dropped. The new file is written
+// under a temporary name and renamed over the old one; missing directories
+// of the path are created. Result 0 written, -1 not written (the old file
+// stays): also when the table was not loaded whole.
 int save_unread_memory(const char* path);
 
 }  // namespace rova

@@ -557,6 +557,41 @@ bool ReplaceFile::commit() {
     return true;
 }
 
+bool ReplaceLock::acquire(const char* path) {
+    release();
+    const std::string p = follow_links(dos_to_posix(path));
+    const std::string dir = parent_dir(p);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        struct stat st;
+        const bool exists = ::stat(p.c_str(), &st) == 0;
+        const int fd = ::open(exists ? p.c_str() : dir.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (exists ? 0 : O_DIRECTORY));
+        if (fd < 0) {
+            if (exists && errno == ENOENT) continue;  // removed meanwhile
+            return false;
+        }
+        int r;
+        do r = ::flock(fd, LOCK_EX);
+        while (r != 0 && errno == EINTR);
+        // Is the name still what was locked? Another run may have replaced
+        // the file (or made it) while this one waited.
+        struct stat held, now;
+        const bool now_exists = ::stat(p.c_str(), &now) == 0;
+        const bool same = r == 0 && ::fstat(fd, &held) == 0 &&
+                          (exists ? now_exists && held.st_dev == now.st_dev && held.st_ino == now.st_ino : !now_exists);
+        if (same) {
+            fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+void ReplaceLock::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 void clean_stale_temporaries_beside(const char* path) {
     clean_stale_temporaries(parent_dir(follow_links(dos_to_posix(path))).c_str());
 }

@@ -179,6 +179,28 @@ private:
     DosFile file_;
 };
 
+// The lock that guards a read-merge-replace of one file against other runs
+// doing the same: held from before the file is read until after the new one
+// has taken its name. It is the advisory lock of the file itself; while the
+// file does not exist yet, that of its directory (so that nothing is made
+// just to be locked, and no lock file is left). A run that waited while
+// another replaced the file finds the new file and locks that one.
+class ReplaceLock {
+public:
+    ReplaceLock() = default;
+    ~ReplaceLock() { release(); }
+    ReplaceLock(const ReplaceLock&) = delete;
+    ReplaceLock& operator=(const ReplaceLock&) = delete;
+
+    // Waits for the lock of `path`. false when neither the file nor its
+    // directory can be opened (nothing is locked then).
+    bool acquire(const char* path);
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
 // Removes the temporary files of ReplaceFile in dir that no running program
 // owns any more (left by a crash). Each directory is looked at once per run.
 void clean_stale_temporaries(const char* dir);

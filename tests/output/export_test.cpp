@@ -127,6 +127,25 @@ TEST_F(ExportTest, AFailedReplacementKeepsTheOldFileAndTheNextDefaultAppends) {
     EXPECT_EQ(default_, path("keep.txt"));
 }
 
+// Two runs appending to one file at once (two open files stand for them):
+// each flush appends its piece whole at the end as it is then, over an
+// end-of-file byte; neither overwrites the other.
+TEST_F(ExportTest, AppendsOfTwoRunsNeverOverwriteEachOther) {
+    write(path("cat.log"), "old\r\n\x1a");
+    OutputFile a, b;
+    ASSERT_TRUE(open_output_file(path("cat.log").c_str(), false, &a));
+    ASSERT_TRUE(open_output_file(path("cat.log").c_str(), false, &b));
+    ASSERT_TRUE(a.write("a1\n"));
+    ASSERT_TRUE(b.write("b1\nb2\n"));
+    ASSERT_TRUE(b.flush());
+    ASSERT_TRUE(a.write("a2\n"));
+    ASSERT_TRUE(a.flush());
+    ASSERT_TRUE(b.write("b3\n"));
+    EXPECT_TRUE(b.close());
+    EXPECT_TRUE(a.close());
+    EXPECT_EQ(read(path("cat.log")), "old\r\nb1\r\nb2\r\na1\r\na2\r\nb3\r\n");
+}
+
 TEST_F(ExportTest, NothingSelectedOnATitleWithoutContentAsksNothing) {
     open_log("T one\r\nx\r\nS two\r\ny\r\n");
     TitleRecord* sep = nullptr;

@@ -151,6 +151,25 @@ TEST_F(UnreadMemoryTest, TheTimeIsThatOfTheLogItselfNotOfItsCaseTwin) {
     EXPECT_EQ(std::string(unread_memory.unread_lines[0]), key(mine) + " @3 1000000000");
 }
 
+// Another run saved the file after this one loaded it: its lines stay, only
+// the lines this run set or removed change (the last writer no longer wins).
+TEST_F(UnreadMemoryTest, OnlyThisRunsLinesChange) {
+    const std::string a = make_log("a.log"), b = make_log("b.log"), c = make_log("c.log"), d = make_log("d.log");
+    write_dat(key(a) + " 1\r\n" + key(b) + " 2\r\n" + key(d) + " 4\r\n");
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    // Meanwhile another run: b read further, c new, d left alone.
+    write_dat(key(a) + " 1\r\n" + key(b) + " 5\r\n" + key(d) + " 4\r\n" + key(c) + " 3\r\n");
+    // This run: a read further, d un-read (its line goes).
+    int slot = find_unread_line(a.c_str(), true);
+    unread_memory.unread_position = 7;
+    update_unread_line(slot);
+    slot = find_unread_line(d.c_str(), true);
+    unread_memory.unread_position = 0;
+    update_unread_line(slot);
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(read_dat(), key(a) + " 7\r\n" + key(b) + " 5\r\n" + key(c) + " 3\r\n");
+}
+
 TEST_F(UnreadMemoryTest, MissingFileIsEmptyButLoaded) {
     ASSERT_EQ(load_unread_memory((dir_ / "none.dat").string().c_str()), 0);
     EXPECT_TRUE(unread_memory.loaded);
