@@ -13,6 +13,10 @@
 #include "driver_fixture.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/hooks.h"
+#include "reader/log_file.h"
+#include "reader/read_driver.h"
 #include "reader/reader_state.h"
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
@@ -158,6 +162,55 @@ TEST_F(DriverRunTest, DumpTitlesReportsLogsThatCannotBeRead) {
     ::alarm(0);
 }
 
+// A load that stopped before the end of its log prints what it holds, says
+// why on standard error and ends with the exit code of its reason.
+TEST_F(DriverRunTest, DumpTitlesSaysWhenALoadStoppedEarly) {
+    std::string many;
+    for (int i = 0; i < kTitleLimit + 5; ++i) many += "MSG t" + std::to_string(i) + "\r\n";
+    const std::string big = file("big.log", many);
+    std::string some;
+    for (int i = 0; i < 3000; ++i) some += "MSG m" + std::to_string(i) + "\r\n";
+    const std::string log = file("some.log", some);
+    struct Case {
+        const char* name;
+        std::string log;
+        std::size_t heap;  // bytes above what is in use, 0: no limit
+        int rc;
+        const char* said;
+    } cases[] = {
+        {"the title limit", big, 0, kExitTitleLimit, "big.logﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか読めません。"},
+        {"memory", log, 60000, kExitNoMemory, "メモリ獲得に失敗"},
+        {"a whole load", log, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.heap) heap_set_limit(heap_in_use() + c.heap);
+        std::string out, err;
+        EXPECT_EQ(run({"--dump-titles", c.log}, &out, &err), c.rc);
+        heap_set_limit(0);
+        if (c.said[0]) {
+            EXPECT_NE(err.find(c.said), std::string::npos) << err;
+            EXPECT_GT(split_dump(out).size(), 1u);  // what was read is printed
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    // A log cut shorter while it was read (another program truncated it).
+    log_files_set_current(log.c_str());
+    log_files.file_count = 1;
+    ASSERT_EQ(log_open_file(1), 0);
+    ASSERT_EQ(title_memory_setup(), 0);
+    reader_reset();
+    const long before = ui_errors_reported;
+    read_titles(kTitleLimit, kReadSilent);
+    EXPECT_EQ(load_stop_reason(before), 0);
+    fs::resize_file(log, 100);
+    EXPECT_EQ(load_stop_reason(before), kExitLogShrank);
+    log_close();
+    title_free_all();
+    release_titles();
+}
+
 TEST_F(DriverRunTest, HelpVersionAndUnknownLongOptions) {
     std::string out, err;
     EXPECT_EQ(run({"--version"}, &out), 0);
@@ -267,13 +320,24 @@ TEST_F(DriverRunTest, DisposalAfterOrganizing) {
         EXPECT_EQ(read_file(path("backup/a.log")), "MSG b\r\n");
         EXPECT_FALSE(fs::exists(log));
     }
-    // A backup that cannot be written keeps the log.
+    // A backup directory that is missing is made.
+    {
+        const std::string log = file("m/a.log", "MSG m\r\n");
+        write_config("バ=" + path("new/backups") + "/\r\nﾊﾞｯﾁ=2\r\n");
+        EXPECT_EQ(run({"-o", log}), 0);
+        EXPECT_EQ(read_file(path("new/backups/a.log")), "MSG m\r\n");
+        EXPECT_FALSE(fs::exists(log));
+    }
+    // A backup that cannot be made keeps the log, says so on standard
+    // error and gives the run its own exit code.
     {
         const std::string log = file("c/a.log", "MSG c\r\n");
         file("blocker", "a file, not a directory");
         write_config("バ=" + path("blocker") + "/\r\nﾊﾞｯﾁ=2\r\n");
-        EXPECT_EQ(run({"-o", log}), 0);
+        std::string out, err;
+        EXPECT_EQ(run({"-o", log}, &out, &err), kExitNotDisposed);
         EXPECT_TRUE(fs::exists(log));
+        EXPECT_NE(err.find("rova: " + path("blocker") + "/a.logﾌｧｲﾙの書き込みに失敗"), std::string::npos) << err;
     }
     // A failed organization disposes of nothing.
     {

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
 #include <utime.h>
 
+#include "platform/env.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -236,6 +238,40 @@ TEST_F(FilesTest, LockIsSharedWithOtherProcesses) {
     EXPECT_NE(process_run_shell(probe.c_str()).exit_code, 0);
     f.unlock();
     EXPECT_EQ(process_run_shell(probe.c_str()).exit_code, 0);
+}
+
+// Where ROVA.DAT and ROVA.CFG are looked for when the environment says
+// nothing: the user's home from the password database, never the root.
+TEST_F(FilesTest, WithoutHomeOrXdgTheUsersFilesStayOutOfTheRoot) {
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        const char* old = env_get(v);
+        saved.emplace_back(v, old ? old : std::string(1, '\0'));
+    }
+    const passwd* pw = ::getpwuid(::getuid());
+    const std::string home = pw && pw->pw_dir && std::string(pw->pw_dir) != "/" ? pw->pw_dir : "";
+    struct Case {
+        const char* home;  // nullptr: unset
+        const char* xdg;   // XDG_DATA_HOME and XDG_CONFIG_HOME
+    } cases[] = {{nullptr, nullptr}, {"", ""}, {"/", nullptr}, {nullptr, "relative/dir"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.home ? c.home : "(unset)") + " / " + (c.xdg ? c.xdg : "(unset)"));
+        env_set("HOME", c.home);
+        env_set("XDG_DATA_HOME", c.xdg);
+        env_set("XDG_CONFIG_HOME", c.xdg);
+        const std::string data = env_data_dir(), config = env_config_dir();
+        EXPECT_NE(data.rfind("/.", 0), 0u) << data;  // not "/.local/share/rova"
+        EXPECT_NE(config.rfind("/.", 0), 0u) << config;
+        if (!home.empty()) {
+            EXPECT_EQ(data, home + "/.local/share/rova");
+            EXPECT_EQ(config, home + "/.config/rova");
+        } else {
+            EXPECT_EQ(data.rfind(env_temp_dir() + "/rova-", 0), 0u) << data;
+        }
+    }
+    env_set("XDG_DATA_HOME", "/x/data");
+    EXPECT_EQ(env_data_dir(), "/x/data/rova");
+    for (auto& [name, value] : saved) env_set(name.c_str(), value[0] ? value.c_str() : nullptr);
 }
 
 }  // namespace
