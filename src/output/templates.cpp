@@ -122,7 +122,11 @@ int copy_window(char* dst, const char* src) {
     set_copy_window(0, 80);
     int n = 0;
     const int len = src ? static_cast<int>(std::strlen(src)) : 0;
-    for (int i = start; i < end && i < len;) {
+    // The window starts at a character: one that it cuts in two is left
+    // out (its second byte alone could be any byte, even a separator).
+    int i = 0;
+    while (i < start && i < len) i += sjis_pair_at(src, i) ? 2 : 1;
+    for (; i < end && i < len;) {
         if (sjis_pair_at(src, i)) {
             if (i + 1 >= end) break;
             dst[n++] = src[i];
@@ -589,7 +593,11 @@ std::string file_name_safe(const std::string& value) {
             ++i;
             continue;
         }
-        if (value[i] == '/' || value[i] == '\\') continue;
+        // A lead byte without its second byte goes too: once the bytes
+        // around it are gone it could pair with what follows, and the byte
+        // after that pair (a separator that was its second byte) would
+        // stand alone.
+        if (value[i] == '/' || value[i] == '\\' || sjis_is_lead(static_cast<uint8_t>(value[i]))) continue;
         s += value[i];
     }
     if (s == "." || s == "..") s.assign(s.size(), '_');

@@ -124,7 +124,11 @@ std::string through(const std::string& v, Window& w) {
     w.set = false;
     std::string out;
     const int len = static_cast<int>(v.size());
-    for (int i = start; i < end && i < len;) {
+    // From the first whole character at or after start: a character cut in
+    // two by the window is left out.
+    int i = 0;
+    while (i < start && i < len) i += sjis_pair_at(v.c_str(), i) ? 2 : 1;
+    for (; i < end && i < len;) {
         if (sjis_pair_at(v.c_str(), i)) {
             if (i + 1 >= end) break;
             out.append(v, static_cast<std::size_t>(i), 2);

@@ -114,9 +114,11 @@ int load_unread_memory(const char* path) {
     int slot = 0;
     while (slot < kUnreadSlots && f.gets(buf, sizeof buf)) {
         std::size_t len = std::strlen(buf);
-        if (len > 0 && buf[len - 1] != '\n') {
+        if (len == sizeof buf - 1 && buf[len - 1] != '\n') {
             // A line longer than any key: its rest is passed over, never
-            // taken as a line of its own.
+            // taken as a line of its own. (A shorter piece without its LF
+            // is the last line, or a line with a NUL byte in it: the next
+            // line is its own.)
             char rest[256];
             while (f.gets(rest, sizeof rest) && !std::strchr(rest, '\n')) {
             }
@@ -238,7 +240,7 @@ int save_unread_memory(const char* path) {
         static char buf[kUnreadLineMax + 1];
         while (ok && in.gets(buf, sizeof buf)) {
             const std::size_t len = std::strlen(buf);
-            if (len > 0 && buf[len - 1] != '\n') {
+            if (len == sizeof buf - 1 && buf[len - 1] != '\n') {
                 char rest[256];  // longer than any line the program writes: dropped
                 while (in.gets(rest, sizeof rest) && !std::strchr(rest, '\n')) {
                 }

@@ -229,6 +229,11 @@ TEST_F(TemplateTest, FileNameUseKeepsValuesInTheirDirectory) {
         {"a\\b", "", "$t", "ab"},
         {"x", "", "../$t", "../x"},  // the template's own ".." is the user's
         {".", "", "..$t", ".._"},   // a value alone never stands for "." or ".."
+        // Bytes 5Ch ('\') that are second bytes of characters never come
+        // out alone: not from a window that starts inside the character,
+        // nor once the bytes around a lone lead byte are taken out.
+        {"\x83\\A", "", "$(2,3)$t", "A"},
+        {"/\xed/\xed\\\\", "", "[$t]", "[\xed\\]"},
     };
     for (const auto& r : rows) {
         SET(title_text, r.title);

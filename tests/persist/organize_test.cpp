@@ -357,6 +357,10 @@ TEST_F(OrganizeTest, NameTemplates) {
         {"#\x82", "", "", "\x82"},
         {"%%\x82.", "", "", "%\x82."},
         {"$N\\A.LOG", "ABCDEFG\x82", "", "ABCDEFG\\A.LOG"},
+        // Nor does a value's character cut by the window, or a lead byte
+        // that would pair with what is left once a '/' is gone.
+        {"$(2,3)$N", "\x83\\AB", "", "AB"},
+        {"$N", "/\xed/\xed\\\\", "", "\xed\\"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tmpl);

@@ -170,6 +170,17 @@ TEST_F(UnreadMemoryTest, OnlyThisRunsLinesChange) {
     EXPECT_EQ(read_dat(), key(a) + " 7\r\n" + key(b) + " 5\r\n" + key(c) + " 3\r\n");
 }
 
+// A damaged line (a NUL byte in it) is one line: the line after it is read
+// and kept as it is.
+TEST_F(UnreadMemoryTest, ALineWithANulByteKeepsTheNextLine) {
+    write_dat(std::string("C:\\X.LOG\0junk\r\n", 15) + "C:\\B.LOG 4\r\n");
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    EXPECT_GE(find_unread_line("C:\\B.LOG", false), 0);
+    put_unread_line("C:\\C.LOG", "2");
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_NE(read_dat().find("C:\\B.LOG 4\r\n"), std::string::npos) << read_dat();
+}
+
 TEST_F(UnreadMemoryTest, MissingFileIsEmptyButLoaded) {
     ASSERT_EQ(load_unread_memory((dir_ / "none.dat").string().c_str()), 0);
     EXPECT_TRUE(unread_memory.loaded);
