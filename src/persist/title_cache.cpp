@@ -85,6 +85,13 @@ public:
             any = true;
             std::size_t n = std::strlen(piece);
             const bool lf = n > 0 && piece[n - 1] == '\n';
+            if (!lf && n + 1 < sizeof piece) {
+                // The read stopped early without a line end: a NUL byte
+                // (the line's rest up to its LF has gone with it) or the end
+                // of the file. No line the program writes: not whole.
+                line.append(piece, std::min(n, kLineKeep - std::min(kLineKeep, line.size())));
+                return true;
+            }
             if (lf) --n;
             if (line.size() + n > kLineKeep) cut = true;
             if (line.size() < kLineKeep) line.append(piece, std::min(n, kLineKeep - line.size()));
@@ -383,8 +390,9 @@ bool short_record(const std::string& l) {
 // Whether the section that `in` stands in makes sense as the program writes
 // one: an optional check line, then records up to the end-of-data record,
 // all of one form. Full records parse, come in the order of their places in
-// the log, and at least one title comes before the end record (a section
-// whose first record is the end record would make the log look empty).
+// the log, and at least one title of the list comes before the end record
+// (a section whose first record is the end record, or whose records are all
+// hidden, would make the log look empty).
 // Anything else (a damaged or foreign section, one cut short) is not used:
 // the log is parsed.
 bool section_makes_sense(CacheLines& in) {
@@ -394,7 +402,8 @@ bool section_makes_sense(CacheLines& in) {
     if (is_check(l) && (!whole || !in.next(l, &whole) || is_header(l))) return false;
     const bool full = l.size() >= 8;
     uint32_t last_start = 0;
-    for (int records = 0;; ++records) {
+    int shown = 0;  // records that make a title of the list
+    for (;;) {
         if (!whole) return false;
         const std::string c = cleaned(l);
         if (full) {
@@ -402,7 +411,8 @@ bool section_makes_sense(CacheLines& in) {
             if (!parse_record(c.c_str(), &f) || f.start_pos < last_start) return false;
             if (f.end_pos < f.start_pos && f.end_pos != 0) return false;
             last_start = f.start_pos;
-            if (f.kind == title_kind::end_of_data) return records > 0;
+            if (f.kind == title_kind::end_of_data) return shown > 0;
+            if (f.kind != title_kind::deleted_stretch && !(f.flags & title_flag::hidden)) ++shown;
         } else {
             if (!short_record(c)) return false;
             if (c == "ffff") return true;

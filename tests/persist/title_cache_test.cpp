@@ -278,6 +278,13 @@ TEST_F(TitleCacheTest, DamagedCacheFilesFallBackToParsing) {
                                         good_lines.back() + "\r\n"},
         {"a short record in a full section", key + good_lines[1] + "\r\n" + good_lines[2] + "\r\n10\r\n" +
                                                  good_lines.back() + "\r\n"},
+        {"every title hidden", key + good_lines[1] + "\r\n" + "82,800,1,0,9,1,0,-1,ID,0,0,0,forum\r\n" +
+                                   good_lines.back() + "\r\n"},
+        // A NUL byte cuts a line short: its rest must not join the next line
+        // into one record that parses.
+        {"a NUL byte inside a record", key + good_lines[1] + "\r\n" + good_lines[2].substr(0, 12) +
+                                           std::string(1, '\0') + "x\r\n" + good_lines[3].substr(12) + "\r\n" +
+                                           good_lines.back() + "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
