@@ -390,9 +390,10 @@ bool short_record(const std::string& l) {
 // Whether the section that `in` stands in makes sense as the program writes
 // one: an optional check line, then records up to the end-of-data record,
 // all of one form. Full records parse, come in the order of their places in
-// the log, and at least one title of the list comes before the end record
-// (a section whose first record is the end record, or whose records are all
-// hidden, would make the log look empty).
+// the log, only deleted stretches carry the hidden flag, and at least one
+// title of the list comes before the end record (a section whose first
+// record is the end record, or whose titles are all hidden, would make the
+// log look empty).
 // Anything else (a damaged or foreign section, one cut short) is not used:
 // the log is parsed.
 bool section_makes_sense(CacheLines& in) {
@@ -411,8 +412,11 @@ bool section_makes_sense(CacheLines& in) {
             if (!parse_record(c.c_str(), &f) || f.start_pos < last_start) return false;
             if (f.end_pos < f.start_pos && f.end_pos != 0) return false;
             last_start = f.start_pos;
+            // Only a deleted stretch is hidden (an end record or a title
+            // with the flag would be numbered wrongly).
+            if ((f.flags & title_flag::hidden) && f.kind != title_kind::deleted_stretch) return false;
             if (f.kind == title_kind::end_of_data) return shown > 0;
-            if (f.kind != title_kind::deleted_stretch && !(f.flags & title_flag::hidden)) ++shown;
+            if (f.kind != title_kind::deleted_stretch) ++shown;
         } else {
             if (!short_record(c)) return false;
             if (c == "ffff") return true;

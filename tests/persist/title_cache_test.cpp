@@ -280,6 +280,7 @@ TEST_F(TitleCacheTest, DamagedCacheFilesFallBackToParsing) {
                                                  good_lines.back() + "\r\n"},
         {"every title hidden", key + good_lines[1] + "\r\n" + "82,800,1,0,9,1,0,-1,ID,0,0,0,forum\r\n" +
                                    good_lines.back() + "\r\n"},
+        {"a hidden end record", key + good_lines[1] + "\r\n" + good_lines[2] + "\r\n" + "ff,800,2,9,9,1,0,-2,ID,0,0,0,end\r\n"},
         // A NUL byte cuts a line short: its rest must not join the next line
         // into one record that parses.
         {"a NUL byte inside a record", key + good_lines[1] + "\r\n" + good_lines[2].substr(0, 12) +
