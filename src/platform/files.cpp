@@ -163,7 +163,7 @@ std::string dos_to_posix(const char* path) {
     return out;
 }
 
-// "." and ".." are taken out.
+// "C:" and the absolute path with '\' separators, "." and ".." taken out.
 std::string dos_absolute_path(const char* path) {
     std::string posix = dos_to_posix(path);
     std::string abs;
