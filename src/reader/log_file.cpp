@@ -54,7 +54,9 @@ std::size_t first_dropped_byte(const uint8_t* p, std::size_t n) {
 DosFile* log_open(const char* path) {
     LogAccess& a = log_access;
     log_close();
-    if (!path || !a.log_stream.open(path, FileMode::read_binary)) return nullptr;
+    // Only a plain file is a log: a FIFO or a device would block the
+    // program or never end.
+    if (!path || !a.log_stream.open(path, FileMode::read_binary, OpenCheck::regular)) return nullptr;
     int64_t size = a.log_stream.size();
     if (size < 0) {
         a.log_stream.close();

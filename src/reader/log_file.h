@@ -41,7 +41,8 @@ extern LogAccess log_access;
 // Opens the file for reading, computes log_size, empties the buffer and sets
 // the position to 0. A file already open is closed first. Returns the stream,
 // or nullptr when the path cannot be opened (missing, a directory, no read
-// permission). cur_file is left alone: see log_open_file.
+// permission, or no plain file: a FIFO or a device is refused at once,
+// without waiting). cur_file is left alone: see log_open_file.
 DosFile* log_open(const char* path);
 
 // log_open of file n of the run's list (log_file_path(n)); on success n

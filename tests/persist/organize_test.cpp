@@ -348,6 +348,19 @@ TEST_F(OrganizeTest, NameTemplates) {
         {"##@@$Q$", "", "", "#@Q"},
         {"#1%2", "", "", "12"},                       // no script: the prefix goes
         {"$O$o$t.LOG", "", "", ".LOG"},
+        // A lone lead byte of the template stays a single byte (it is read
+        // alone, never with what follows it in memory); one that ends a
+        // value cut inside a character is no character and goes, so that
+        // it cannot take the template's separator as its second byte.
+        {"X\x82", "", "", "X\x82"},
+        {"$\x82", "", "", "\x82"},
+        {"#\x82", "", "", "\x82"},
+        {"%%\x82.", "", "", "%\x82."},
+        {"$N\\A.LOG", "ABCDEFG\x82", "", "ABCDEFG\\A.LOG"},
+        // Nor does a value's character cut by the window, or a lead byte
+        // that would pair with what is left once a '/' is gone.
+        {"$(2,3)$N", "\x83\\AB", "", "AB"},
+        {"$N", "/\xed/\xed\\\\", "", "\xed\\"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tmpl);
@@ -702,6 +715,30 @@ TEST_F(OrganizeBatchRun, ALogWhoseTitlesCouldNotAllBeWrittenIsKept) {
     EXPECT_NE(said.find("FMYS_3.LOGﾌｧｲﾙのｵｰﾌﾟﾝに失敗"), std::string::npos) << said;
     EXPECT_TRUE(exists("CAT/ETC.LOG"));
     EXPECT_TRUE(exists("V.LOG"));
+}
+
+// A category name that is the log itself (by its name, or another name of
+// the same file) is refused with a message: nothing is appended to the log,
+// and since not every title was written, "ﾊﾞｯﾁ=1" keeps it.
+TEST_F(OrganizeBatchRun, TheLogIsNeverItsOwnCategoryFile) {
+    struct Case {
+        const char* tmpl;
+        const char* link;  // a second name of the log, "" none
+        const char* name;  // in the message
+    } cases[] = {{"$x.LOG", "", "V.LOG"}, {"SAME.LOG", "SAME.LOG", "SAME.LOG"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        write("ROVA.CFG", std::string(";1.80\n大\n000=") + c.tmpl + "\n\nﾊﾞｯﾁ=1\n");
+        write("V.LOG", kVisit);
+        const std::string before = read("V.LOG");
+        if (c.link[0]) {
+            ASSERT_EQ(::link((dir_ + "/V.LOG").c_str(), (dir_ + "/" + c.link).c_str()), 0);
+        }
+        const std::string said = run("-o V.LOG");
+        EXPECT_NE(said.find(std::string(c.name) + "はﾛｸﾞﾌｧｲﾙなので出力できません。"), std::string::npos) << said;
+        EXPECT_EQ(read("V.LOG"), before);
+        if (c.link[0]) ::unlink((dir_ + "/" + c.link).c_str());
+    }
 }
 
 }  // namespace
