@@ -65,6 +65,12 @@ constexpr char kFmtShrank[] =
     "%s\xcc\xa7\xb2\xd9\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xc9\x92\x5a\x82\xad\x82\xc8\x82"
     "\xe8\x82\xdc\x82\xb5\x82\xbd\x81" "B";
 
+// %sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。
+constexpr char kFmtCannotEnterLogDir[] =
+    "%s\xc3\xde\xa8\xda\xb8\xc4\xd8\x82\xc9\x88\xda\x82\xea\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x81" "C\x90\xae\x97\x9d\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+
+void report_on_stderr(const char* format, const char* name);
+
 bool batch() { return run_options.batch_mode != 0; }
 bool tracking_unread() { return settings.read_tracking_mode == 1 || settings.read_tracking_mode == 2; }
 
@@ -224,8 +230,15 @@ int load_and_show(int direction) {
             if (update_unread_line(slot) != 0) screen_message(kMsgNoMemory);
         }
     } else {
-        enter_dir_creating(settings.log_drive, settings.log_dir);
-        int k = hand_over.organize(run_options.batch_mode - 1);
+        // Category files go nowhere else: a log directory that cannot be
+        // made or entered keeps the log unorganized (and undisposed).
+        int k = 1;
+        if (enter_dir_creating(settings.log_drive, settings.log_dir) == 0) {
+            k = hand_over.organize(run_options.batch_mode - 1);
+        } else {
+            report_on_stderr(kFmtCannotEnterLogDir, settings.log_dir);
+            note_exit_code(kExitNotDisposed);
+        }
         leave_dir(driver_state.saved_drive, driver_state.saved_dir);
         log_close();
         if (k == kNotBuilt) {

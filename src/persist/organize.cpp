@@ -64,6 +64,9 @@ constexpr char kWordMajor[] = "\x91\xe5";
 constexpr char kMsgWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
 
 // %sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか整理できません。ﾛｸﾞﾌｧｲﾙは残します。
+// %sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。
+constexpr char kMsgCannotEnterLogDir[] =
+    "%s\xc3\xde\xa8\xda\xb8\xc4\xd8\x82\xc9\x88\xda\x82\xea\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x81" "C\x90\xae\x97\x9d\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81" "B";
 constexpr char kMsgLogTooLong[] =
     "%s\xcc\xa7\xb2\xd9\x82\xcd\xc0\xb2\xc4\xd9\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xc4\x93r\x92\x86\x82"
     "\xdc\x82\xc5\x82\xb5\x82\xa9\x90\xae\x97\x9d\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B\xdb\xb8"
@@ -865,7 +868,14 @@ int organize_log_batch(int detailed) {
 
 int organize_from_list(int detailed) {
     const std::string back = dos_working_dir();
-    enter_dir_creating(settings.log_drive, settings.log_dir);
+    if (enter_dir_creating(settings.log_drive, settings.log_dir) != 0) {
+        // Category files go nowhere else than the log directory.
+        leave_dir(settings.log_drive, back.c_str());
+        std::string msg(std::strlen(settings.log_dir) + sizeof kMsgCannotEnterLogDir, '\0');
+        std::snprintf(msg.data(), msg.size(), kMsgCannotEnterLogDir, settings.log_dir);
+        con_message_wait(msg.c_str());
+        return 0;
+    }
     const int r = organize_log(detailed);
     leave_dir(settings.log_drive, back.c_str());
     return r;

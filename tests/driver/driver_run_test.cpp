@@ -278,6 +278,23 @@ TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     EXPECT_NE(out.find("\x1b[31md.logﾌｧｲﾙがｵｰﾌﾟﾝできません。\x1b[0m"), std::string::npos) << out;
 }
 
+// A log directory that cannot be made or entered: nothing is organized
+// into the current directory in its place, the log is kept (whatever ﾊﾞｯﾁ
+// says), the run says why on standard error and ends with its own code.
+TEST_F(DriverRunTest, ALogDirectoryThatCannotBeEnteredKeepsTheLog) {
+    const std::string log = file("e/a.log", "MSG e\r\n");
+    file("blocker", "a file, not a directory");
+    write_config("ﾊﾞｯﾁ=1\r\n");
+    hand_over.organize = record_organize;
+    g_calls.clear();
+    g_organize_result = 0;
+    std::string out, err;
+    EXPECT_EQ(run({"-o", "-D", path("blocker/classes"), log}, &out, &err), kExitNotDisposed);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(fs::exists(log));
+    EXPECT_NE(err.find(path("blocker/classes")), std::string::npos) << err;
+}
+
 TEST_F(DriverRunTest, DisposalAfterOrganizing) {
     struct Row {
         const char* config;

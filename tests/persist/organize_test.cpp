@@ -310,6 +310,21 @@ TEST_F(OrganizeTest, EscStopsBetweenTitles) {
     EXPECT_EQ(read_file(out("M.LOG")), "T4 A 1 one\r\nbody1\r\n");
 }
 
+// A log directory that cannot be made: the user is told, nothing is asked
+// and nothing is written anywhere else (not into the current directory).
+TEST_F(OrganizeTest, ALogDirectoryThatCannotBeMadeWritesNothing) {
+    config("大\r\n004=M.LOG\r\n\r\n");
+    write_file(dir_ + "/blocker", "a file, not a directory\r\n");
+    std::snprintf(settings.log_dir, sizeof settings.log_dir, "%s", (dir_ + "/blocker/out").c_str());
+    open_log("T4 A 1 one\r\nbody1\r\n");
+    con.key(TermKey::enter);  // the message waits for a key
+    EXPECT_EQ(organize_from_list(kClassMajor), 0);
+    EXPECT_NE(message_row().find("ﾃﾞｨﾚｸﾄﾘに移れない"), std::string::npos) << message_row();
+    EXPECT_FALSE(exists(start_dir_ + "/M.LOG"));
+    EXPECT_FALSE(exists(dir_ + "/M.LOG"));
+    EXPECT_EQ(dos_current_dir(), dos_full_path(start_dir_.c_str()));
+}
+
 TEST_F(OrganizeTest, TheErrorFlagRefusesBothRuns) {
     config("大\r\n004=M.LOG\r\n\r\n");
     open_log("T4 A 1 one\r\n");
