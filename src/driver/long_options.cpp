@@ -192,7 +192,8 @@ void dump_title_store(std::FILE* out) {
     }
 }
 
-int run_with_long_options(int argc, char** argv) {
+int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
+    driver_connect_layers();
     std::vector<char*> rest;
     rest.push_back(argc > 0 ? argv[0] : const_cast<char*>("rova"));
     bool dump = false;
@@ -251,7 +252,7 @@ int run_with_long_options(int argc, char** argv) {
     }
     rest.push_back(nullptr);
     const int n = static_cast<int>(rest.size()) - 1;
-    return dump ? driver_dump_titles(n, rest.data()) : driver_run(n, rest.data());
+    return dump ? driver_dump_titles(n, rest.data()) : driver_run(n, rest.data(), handlers);
 }
 
 }  // namespace rova

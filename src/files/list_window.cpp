@@ -152,8 +152,8 @@ int list_window_rows() { return std::max(1, screen_state.screen_lines - 5); }
 
 int run_list_window(const ListWindow& win, ListPager& pager) {
     const Active saved = g_active;
-    g_active = {&win, &pager, screen_hooks.redraw};
-    screen_hooks.redraw = redraw_after_resize;
+    ScreenHookScope redraw(screen_hooks.redraw, redraw_after_resize);
+    g_active = {&win, &pager, redraw.below()};
     draw_window(win, pager);
     int result = -1;
     for (;;) {
@@ -175,7 +175,6 @@ int run_list_window(const ListWindow& win, ListPager& pager) {
         }
         draw_rows(win, pager);
     }
-    screen_hooks.redraw = g_active.below;
     g_active = saved;
     return result;
 }

@@ -190,13 +190,11 @@ int run(TitleRecord* rec) {
     const bool list_was_active = list_state.list_active;
     list_state.list_active = false;
     ContentView* outer = g_view;
-    auto outer_redraw = screen_hooks.redraw;
     g_view = &view;
-    screen_hooks.redraw = [] {
-        if (!g_view) return;
+    ScreenHookScope redraw(screen_hooks.redraw, [] {
         g_view->full_redraw();
         g_view->show_status();
-    };
+    });
     view.full_redraw();
     int result = kStay;
     while (result == kStay) {
@@ -210,7 +208,6 @@ int run(TitleRecord* rec) {
     }
     free_content_lines();
     g_view = outer;
-    screen_hooks.redraw = outer_redraw;
     list_state.list_active = list_was_active;
     return result;
 }

@@ -245,7 +245,6 @@ void upper_single_bytes(char* s) {
 // After the view: labels rebuilt, row 2 drawn again, the list in front.
 void back_in_list() {
     L.list_active = true;
-    screen_hooks.redraw = redraw_hook;
     con_build_key_labels();
     con_clear_title_cache();
 }
@@ -753,10 +752,9 @@ void list_redraw() {
 }
 
 int title_list_run(int32_t start) {
-    const ScreenHooks saved = screen_hooks;
-    screen_hooks.redraw = redraw_hook;
-    screen_hooks.load_all_titles = load_all_hook;
-    screen_hooks.background_read = background_hook;
+    ScreenHookScope redraw(screen_hooks.redraw, redraw_hook);
+    ScreenHookScope load_all(screen_hooks.load_all_titles, load_all_hook);
+    ScreenHookScope background(screen_hooks.background_read, background_hook);
     L.list_active = true;
     L.forced_end = false;
 
@@ -780,7 +778,6 @@ int title_list_run(int32_t start) {
     }
     if (result == kStay) result = kListQuit;  // an empty list: nothing to show
     L.list_active = false;
-    screen_hooks = saved;
     return result;
 }
 

@@ -53,7 +53,6 @@ protected:
     void SetUp() override {
         ListScreen::SetUp();
         unread_memory_reset();
-        exit_steps_reset();
         log_watch_reset();
         persist_install();
         recognizers.item_line = persist_test_items;
@@ -67,7 +66,6 @@ protected:
         close_cache_section();
         end_cache_update(false);
         log_watch_reset();
-        exit_steps_reset();
         unread_memory_reset();
         screen_state.error_flag = false;
         ListScreen::TearDown();

@@ -331,8 +331,9 @@ TEST_F(ContentViewTest, CommandsThatAreNotThereSaySo) {
     forum({{"m1", lines("a", 2)}});
     con.text("q");  // a key without a command
     con.action([&] { EXPECT_EQ(message_row().substr(0, 27), "無効なｷｰ入力です"); });
-    con.key(TermKey::f5);  // 切出, not built yet
-    con.action([&] { EXPECT_EQ(message_row().substr(0, 36), "この機能はまだありません"); });
+    con.action([] { con_clear_message_line(); });
+    con.key(TermKey::f8, kCtrlShift);  // TYPE: the title list's only
+    con.action([&] { EXPECT_EQ(message_row().substr(0, 27), "無効なｷｰ入力です"); });
     con.key(TermKey::esc);
     EXPECT_EQ(content_view_run(rec(2)), kViewBack);
 }
