@@ -34,6 +34,7 @@
 #include "platform/heap.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
+#include "platform/std_output.h"
 #include "platform/text.h"
 #include "reader/dirs.h"
 #include "reader/log_file.h"
@@ -189,8 +190,7 @@ int load_and_show(int direction, const LogHandlers& handlers) {
     title_list_reset();
 
     if (batch()) {
-        std::printf("%s\n", sjis_to_utf8(fill(kFmtBatchReading, log_files.current_log)).c_str());
-        std::fflush(stdout);
+        std_out(sjis_to_utf8(fill(kFmtBatchReading, log_files.current_log)) + "\n");
     } else {
         screen_show_progress(log_files.current_index, log_files.file_count);
     }
@@ -330,15 +330,14 @@ void end_of_run() {
 // A failure of a run without a screen, on standard error (standard output
 // carries the run's own lines: the records, the progress of a batch run).
 void report_on_stderr(const char* format, const char* name) {
-    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(fill(format, name)).c_str());
-    std::fflush(stderr);
+    std_errf("rova: %s\n", sjis_to_utf8(fill(format, name)).c_str());
 }
 
 // --dump-titles: a log that cannot be read, on stderr; a FIFO or a device
 // says so.
 void report_unreadable(const char* name) {
     if (!dos_is_special(name)) return dump_report_unreadable(name);
-    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(fill(kFmtNotPlainFile, name)).c_str());
+    std_errf("rova: %s\n", sjis_to_utf8(fill(kFmtNotPlainFile, name)).c_str());
 }
 
 bool copy_file(const char* from, const char* to) {
@@ -438,7 +437,7 @@ int driver_run(int argc, char** argv, const LogHandlers& handlers) {
             // terminal at all.
             const bool unusable = report_unusable_terminal();
             if (!unusable)
-                std::fprintf(stderr, "rova: no terminal to show the logs on (batch runs: -o, -p; --dump-titles)\n");
+                std_errf("rova: no terminal to show the logs on (batch runs: -o, -p; --dump-titles)\n");
             end_of_run();
             return unusable ? kExitUnusableTerminal : 1;
         }
@@ -471,7 +470,7 @@ int driver_dump_titles(int argc, char** argv) {
     run_options.batch_mode = 0;  // -o/-p mean nothing here
     settings.read_tracking_mode = 0;
     if (driver_state.file_arg_count == 0 && !run_options.has_list_path) {
-        std::fprintf(stderr, "rova: --dump-titles needs a log file\n");
+        std_errf("rova: --dump-titles needs a log file\n");
         end_of_run();
         return 2;
     }
