@@ -140,7 +140,6 @@ constexpr HelpRow kHelpRows[] = {
     {cmd::commented, 66, nullptr, false},
     {cmd::select_uncommented, 67, nullptr, false},
 };
-constexpr int kHelpRowTotal = static_cast<int>(sizeof kHelpRows / sizeof kHelpRows[0]);
 
 // Whether the row is on the screen's pages.
 bool shown(int in_view, const HelpRow& r) {

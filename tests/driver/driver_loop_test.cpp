@@ -66,12 +66,8 @@ class DriverLoopTest : public DriverTest {
 protected:
     void SetUp() override {
         DriverTest::SetUp();
-        screen_state_reset();
-        screen_hooks_reset();
-        ui_hooks_reset();
         console_ = std::make_unique<HeadlessConsole>(26);
         con_use_device(console_.get());
-        recognizers_reset();
         recognizers.item_line = test_items;
         g_calls.clear();
         g_answers.clear();
@@ -81,10 +77,6 @@ protected:
     void TearDown() override {
         con_use_device(nullptr);
         console_.reset();
-        recognizers_reset();
-        screen_state_reset();
-        screen_hooks_reset();
-        ui_hooks_reset();
         DriverTest::TearDown();
     }
     // ROVA.CFG beside the program: unread memory in dat_, mode 1, and more.

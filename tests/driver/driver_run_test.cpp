@@ -48,14 +48,9 @@ class DriverRunTest : public DriverTest {
 protected:
     void SetUp() override {
         DriverTest::SetUp();
-        recognizers_reset();
         recognizers.item_line = test_items;
         config_ = path("rova.cfg");
         write_config("");
-    }
-    void TearDown() override {
-        recognizers_reset();
-        DriverTest::TearDown();
     }
     // ROVA.CFG beside the program path the tests give (dir/rova): a version
     // line and the settings given, written in UTF-8 here and stored in

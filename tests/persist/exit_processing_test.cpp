@@ -23,15 +23,10 @@ namespace {
 
 class ExitTest : public ListScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::persist>(); }
     void SetUp() override {
         ListScreen::SetUp();
-        unread_memory_reset();
         list_actions.finish_log_file = finish_log_file;
-    }
-    void TearDown() override {
-        unread_memory_reset();
-        screen_state.error_flag = false;
-        ListScreen::TearDown();
     }
     // The next run of the program: nothing in memory but what the files hold.
     void next_run() {

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "reader/dirs.h"
 #include "screen/list_fixture.h"
+#include "temp_dir.h"
 
 namespace rova {
 namespace {
@@ -84,12 +85,10 @@ bool answer_prompt(const char* prompt, char* buf, std::size_t cap) {
 
 class OrganizeTest : public ListScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::persist>(); }
     void SetUp() override {
         ListScreen::SetUp();
         recognizers.item_line = organize_test_items;
-        organize_state_reset();
-        unread_memory_reset();
-        template_values_reset();
         organize_install();
         list_actions.ask_file_name = answer_prompt;
         g_prompts.clear();
@@ -98,10 +97,6 @@ protected:
     }
     void TearDown() override {
         dos_change_dir(start_dir_.c_str());
-        organize_state_reset();
-        unread_memory_reset();
-        template_values_reset();
-        screen_state.error_flag = false;
         ListScreen::TearDown();
     }
 
@@ -634,15 +629,7 @@ TEST_F(OrganizeTest, TheTitleListKeysOrganizeInTheLogDirectory) {
 // The program itself with -o / -p on a small capture of a forum visit.
 class OrganizeBatchRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/rova-organize-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
-    }
+    void SetUp() override { dir_ = tmp_.path(); }
     void write(const std::string& name, const std::string& utf8) {
         std::string text;
         for (char c : utf8) {
@@ -675,6 +662,7 @@ protected:
         pclose(p);
         return out;
     }
+    TempDir tmp_;
     std::string dir_;
 };
 

@@ -12,6 +12,8 @@
 
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "reset_state.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,19 +23,11 @@ namespace {
 class UnreadMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unread_memory_reset();
-        dir_ = fs::temp_directory_path() /
-               ("rova_unread_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        reset_state<Layer::persist>();
+        dir_ = tmp_.path();
         dat_ = (dir_ / "ROVA.DAT").string();
     }
-    void TearDown() override {
-        unread_memory_reset();
-        heap_set_limit(0);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { reset_state<Layer::persist>(); }
 
     std::string make_log(const std::string& name, int64_t mtime = 0) {
         fs::path p = dir_ / name;
@@ -59,6 +53,7 @@ protected:
         return ss.str();
     }
 
+    TempDir tmp_;
     fs::path dir_;
     std::string dat_;
 };

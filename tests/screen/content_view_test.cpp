@@ -288,9 +288,8 @@ TEST_F(ContentViewTest, JumpModeDecidesWhereNextItemGoes) {
 
 TEST(UnreadTarget, Rules) {
     // The rules on records alone, without a screen.
-    settings_reset();
+    reset_state<Layer::screen>();
     settings.use_ems = 0;
-    title_store_reset();
     ASSERT_EQ(title_memory_setup(), 0);
     auto make = [](uint16_t kind, uint32_t start, uint32_t end, uint16_t flags) {
         TitleRecord* r = title_alloc(0);
@@ -322,9 +321,7 @@ TEST(UnreadTarget, Rules) {
         EXPECT_EQ(is_unread_target(r.rec, 1), r.j1) << r.rec->kind;
         EXPECT_EQ(is_unread_target(r.rec, 2), r.j2) << r.rec->kind;
     }
-    release_titles();
-    title_store_reset();
-    settings_reset();
+    reset_state<Layer::screen>();
 }
 
 TEST_F(ContentViewTest, CommandsThatAreNotThereSaySo) {

@@ -22,16 +22,8 @@ class LabelsTest : public HeadlessScreen {
 protected:
     void SetUp() override {
         HeadlessScreen::SetUp();
-        list_state_reset();
         list_state.list_active = true;
-        frame_reset();
         frame_install();
-    }
-    void TearDown() override {
-        list_state_reset();
-        reader_ui_reset();
-        frame_reset();
-        HeadlessScreen::TearDown();
     }
     static std::string bank(int b) {
         con_build_key_labels();
