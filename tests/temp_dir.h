@@ -1,6 +1,8 @@
 // A directory of a test's own for its logs, configurations and the files the
 // program writes: made under $TMPDIR (else /tmp) and removed with all it
-// holds, whatever the test left read-only.
+// holds, whatever the test left read-only. Tests type whole paths into the
+// program's 50-byte name fields, as the design sizes them: a $TMPDIR of up
+// to about 16 bytes leaves them the room they need.
 //
 //   TempDir tmp;                       // made at once; create() makes a fresh one
 //   std::string log = tmp.write("a.log", bytes);
@@ -28,7 +30,8 @@ public:
     // A new, empty directory (the one before goes first).
     void create() {
         remove();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "rova-test-XXXXXX").string();
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/rova-XXXXXX";
         if (!::mkdtemp(tmpl.data())) {
             ADD_FAILURE() << "cannot make a directory like " << tmpl;
             return;
@@ -73,6 +76,22 @@ public:
 
 private:
     std::string path_;
+};
+
+// The current directory is `dir` for as long as it lives: a test that names
+// files as a user types them, relative and short, whatever $TMPDIR is (the
+// message line cuts a long path).
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InDirectory() { std::filesystem::current_path(old_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::filesystem::path old_;
 };
 
 }  // namespace rova

@@ -329,7 +329,8 @@ TEST_F(PostTest, ChangeWatchAfterTheEditor) {
 TEST_F(PostTest, WriteFailureRunsNoEditor) {
     open_log(titles(1));
     ASSERT_TRUE(dos_make_dir(path("ADIR").c_str()));
-    reply_ = path("ADIR");  // a directory cannot be opened as the post file
+    InDirectory here(dir_);
+    reply_ = "ADIR";  // a directory cannot be opened as the post file
     std::string msg;
     con.action([&] { msg = message_row(); });
     con.key(TermKey::enter);

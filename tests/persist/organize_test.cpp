@@ -310,14 +310,15 @@ TEST_F(OrganizeTest, EscStopsBetweenTitles) {
 TEST_F(OrganizeTest, ALogDirectoryThatCannotBeMadeWritesNothing) {
     config("大\r\n004=M.LOG\r\n\r\n");
     write_file(dir_ + "/blocker", "a file, not a directory\r\n");
-    std::snprintf(settings.log_dir, sizeof settings.log_dir, "%s", (dir_ + "/blocker/out").c_str());
+    InDirectory here(dir_);
+    std::snprintf(settings.log_dir, sizeof settings.log_dir, "blocker/out");
     open_log("T4 A 1 one\r\nbody1\r\n");
     con.key(TermKey::enter);  // the message waits for a key
     EXPECT_EQ(organize_from_list(kClassMajor), 0);
     EXPECT_NE(message_row().find("ﾃﾞｨﾚｸﾄﾘに移れない"), std::string::npos) << message_row();
     EXPECT_FALSE(exists(start_dir_ + "/M.LOG"));
     EXPECT_FALSE(exists(dir_ + "/M.LOG"));
-    EXPECT_EQ(dos_current_dir(), dos_full_path(start_dir_.c_str()));
+    EXPECT_EQ(dos_current_dir(), dos_full_path(dir_.c_str()));  // where it was
 }
 
 TEST_F(OrganizeTest, TheErrorFlagRefusesBothRuns) {
