@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -513,9 +514,22 @@ void TerminalConsole::poll_input(int timeout_ms) {
 
 // --- drawing ---------------------------------------------------------------
 
+// Decimal digits of n (0 <= n < 1000) at p; returns the end.
+char* put_number(char* p, int n) {
+    if (n >= 100) *p++ = static_cast<char>('0' + n / 100);
+    if (n >= 10) *p++ = static_cast<char>('0' + n / 10 % 10);
+    *p++ = static_cast<char>('0' + n % 10);
+    return p;
+}
+
 void TerminalConsole::move_to(std::string& out, int col, int row) {
     if (cursor_known_ && term_col_ == col && term_row_ == row) return;
-    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    char buf[16] = {'\x1b', '['};
+    char* p = put_number(buf + 2, row);
+    *p++ = ';';
+    p = put_number(p, col);
+    *p++ = 'H';
+    out.append(buf, p);
     cursor_known_ = true;
     term_col_ = col;
     term_row_ = row;
@@ -524,11 +538,16 @@ void TerminalConsole::move_to(std::string& out, int col, int row) {
 void TerminalConsole::set_sgr(std::string& out, uint8_t attr) {
     attr &= 0x3F;
     if (attr_known_ && term_attr_ == attr) return;
-    out += "\x1b[0";
-    if (attr & 0x08) out += ";7";
-    if (attr & 0x10) out += ";5";
-    if (attr & 0x20) out += ";4";
-    out += ";3" + std::to_string(ansi_colour(attr & 7)) + "m";
+    char buf[16] = {'\x1b', '[', '0'};
+    char* p = buf + 3;
+    if (attr & 0x08) p = std::copy_n(";7", 2, p);
+    if (attr & 0x10) p = std::copy_n(";5", 2, p);
+    if (attr & 0x20) p = std::copy_n(";4", 2, p);
+    *p++ = ';';
+    *p++ = '3';
+    *p++ = static_cast<char>('0' + ansi_colour(attr & 7));
+    *p++ = 'm';
+    out.append(buf, p);
     attr_known_ = true;
     term_attr_ = attr;
 }
@@ -579,6 +598,16 @@ void TerminalConsole::draw_too_small(std::string& out) {
     cursor_known_ = attr_known_ = false;
 }
 
+// A cell that a cleared terminal already shows: a blank that is neither
+// reversed nor underlined looks the same in any colour.
+bool shows_as_cleared(const Cell& c) {
+    return c.half == CellHalf::single && (c.code == ' ' || c.code == 0) && (c.attr & 0x28) == 0;
+}
+
+// In sent_: what the terminal shows right after it was cleared (a half
+// that no cell of the grid has).
+constexpr Cell kClearedCell{' ', 0, static_cast<CellHalf>(3)};
+
 void TerminalConsole::present() {
     if (!active_) return;
     std::string out;
@@ -593,20 +622,22 @@ void TerminalConsole::present() {
     const CellGrid& g = grid();
     const int rows = g.rows();
     std::string body;
+    body.reserve(static_cast<size_t>(rows) * CellGrid::kCols * 4);
     if (full_redraw_ || sent_rows_ != rows) {
         body += "\x1b[0m\x1b[H\x1b[2J";
         cursor_known_ = false;
         attr_known_ = false;
-        sent_.assign(static_cast<size_t>(rows) * CellGrid::kCols, Cell{0, 0xFF, CellHalf::single});
+        sent_.assign(static_cast<size_t>(rows) * CellGrid::kCols, kClearedCell);
         sent_rows_ = rows;
         full_redraw_ = false;
     }
     for (int r = 0; r < rows; ++r) {
+        Cell* have_row = &sent_[static_cast<size_t>(r) * CellGrid::kCols];
         for (int c = 0; c < CellGrid::kCols; ++c) {
             const Cell& want = g.at(c, r);
-            Cell& have = sent_[static_cast<size_t>(r) * CellGrid::kCols + c];
+            Cell& have = have_row[c];
             if (want.half == CellHalf::left && c + 1 < CellGrid::kCols) {
-                Cell& have2 = sent_[static_cast<size_t>(r) * CellGrid::kCols + c + 1];
+                Cell& have2 = have_row[c + 1];
                 const Cell& want2 = g.at(c + 1, r);
                 if (!(have == want) || !(have2 == want2)) {
                     draw_unit(body, c, r);
@@ -616,10 +647,9 @@ void TerminalConsole::present() {
                 ++c;
                 continue;
             }
-            if (!(have == want)) {
-                draw_unit(body, c, r);
-                have = want;
-            }
+            if (have == want) continue;
+            if (!(have == kClearedCell && shows_as_cleared(want))) draw_unit(body, c, r);
+            have = want;
         }
     }
     if (!body.empty()) {
