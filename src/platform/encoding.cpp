@@ -156,6 +156,32 @@ inline const Entry& pair(uint8_t lead, uint8_t trail) {
     return kPairs[lead_index(lead) * kTrailCount + (trail - 0x40)];
 }
 
+// Where each block of 256 characters starts in kCp932ByUnicode, so that a
+// search at run time looks at one block only.
+constexpr size_t kEncodeCount = sizeof kCp932ByUnicode / sizeof kCp932ByUnicode[0];
+constexpr std::array<uint16_t, 257> make_blocks() {
+    std::array<uint16_t, 257> b{};
+    size_t i = 0;
+    for (size_t block = 0; block <= 256; ++block) {
+        while (i < kEncodeCount && kCp932ByUnicode[i].unicode < block * 256) ++i;
+        b[block] = static_cast<uint16_t>(i);
+    }
+    return b;
+}
+constexpr std::array<uint16_t, 257> kBlocks = make_blocks();
+
+// cp932_encode, one block searched.
+int32_t encode(char32_t u) {
+    if (u > 0xFFFF) return -1;
+    size_t lo = kBlocks[u >> 8], hi = kBlocks[(u >> 8) + 1];
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (kCp932ByUnicode[mid].unicode < u) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < kBlocks[(u >> 8) + 1] && kCp932ByUnicode[lo].unicode == u ? kCp932ByUnicode[lo].code : -1;
+}
+
 // utf8_to_sjis copies ASCII straight through.
 constexpr bool ascii_is_itself() {
     for (char32_t u = 0; u < 0x80; ++u)
@@ -228,7 +254,7 @@ std::string utf8_to_sjis(std::string_view utf8) {
         constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
         const char32_t u = decode_utf8(utf8.data() + i);
         if (u >= kLeast[len] && (u < 0xD800 || u > 0xDFFF)) {
-            const int32_t code = cp932_encode(u);
+            const int32_t code = encode(u);
             if (code > 0xFF) out += static_cast<char>(code >> 8);
             if (code >= 0) out += static_cast<char>(code & 0xFF);
         }

@@ -236,6 +236,7 @@ private:
     void draw_unit(std::string& out, int col, int row);
 
     bool described_ = false;  // the terminfo entry is read and usable
+    bool keys_announced_ = false;  // its key sequences are in the decoder
     std::string refusal_;
     struct sigaction old_actions_[sizeof kFatalSignals / sizeof kFatalSignals[0]] {};
     struct sigaction old_winch_ {};
@@ -296,7 +297,6 @@ bool TerminalConsole::start() {
     if (!described_) {
         // Only the description is read: nothing is written, no mode is set.
         if (!terminal_usable()) return false;
-        announce_terminfo_keys(key_decoder());
         civis_ = cap_or("civis", "\x1b[?25l");
         cnorm_ = cap_or("cnorm", "\x1b[?25h");
         smkx_ = cap_or("smkx", "");
@@ -435,6 +435,12 @@ void TerminalConsole::read_available() {
         }
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n > 0) {
+            if (!keys_announced_) {
+                // Not needed before the first bytes come: the first screen
+                // does not wait for it.
+                announce_terminfo_keys(key_decoder());
+                keys_announced_ = true;
+            }
             feed_terminal(std::string_view(buf, static_cast<size_t>(n)));
             if (static_cast<size_t>(n) < sizeof buf) return;
             continue;
@@ -631,14 +637,29 @@ void TerminalConsole::present() {
         sent_rows_ = rows;
         full_redraw_ = false;
     }
+    static_assert(sizeof(Cell) == 3, "cells are compared as bytes");
     for (int r = 0; r < rows; ++r) {
         Cell* have_row = &sent_[static_cast<size_t>(r) * CellGrid::kCols];
+        const Cell* want_row = &g.at(0, r);
+        if (std::memcmp(have_row, want_row, sizeof(Cell) * CellGrid::kCols) == 0) continue;
         for (int c = 0; c < CellGrid::kCols; ++c) {
-            const Cell& want = g.at(c, r);
+            const Cell& want = want_row[c];
             Cell& have = have_row[c];
+            if (want.half == CellHalf::single && want.code >= 0x20 && want.code < 0x7F) {
+                // Plain ASCII, the most of any screen.
+                if (have == want) continue;
+                if (!(want.code == ' ' && have == kClearedCell && shows_as_cleared(want))) {
+                    move_to(body, c + 1, r + 1);
+                    set_sgr(body, want.attr);
+                    body += static_cast<char>(want.code);
+                    ++term_col_;
+                }
+                have = want;
+                continue;
+            }
             if (want.half == CellHalf::left && c + 1 < CellGrid::kCols) {
                 Cell& have2 = have_row[c + 1];
-                const Cell& want2 = g.at(c + 1, r);
+                const Cell& want2 = want_row[c + 1];
                 if (!(have == want) || !(have2 == want2)) {
                     draw_unit(body, c, r);
                     have = want;
