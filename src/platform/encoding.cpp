@@ -156,30 +156,48 @@ inline const Entry& pair(uint8_t lead, uint8_t trail) {
     return kPairs[lead_index(lead) * kTrailCount + (trail - 0x40)];
 }
 
-// Where each block of 256 characters starts in kCp932ByUnicode, so that a
-// search at run time looks at one block only.
+// The codes of the characters, as a table indexed by character: each block
+// of 256 characters that CP932 has any of gets 256 codes (kNoCode where it
+// has none); blocks without any share the first, empty, one.
+constexpr uint16_t kNoCode = 0xFFFF;
 constexpr size_t kEncodeCount = sizeof kCp932ByUnicode / sizeof kCp932ByUnicode[0];
-constexpr std::array<uint16_t, 257> make_blocks() {
-    std::array<uint16_t, 257> b{};
-    size_t i = 0;
-    for (size_t block = 0; block <= 256; ++block) {
-        while (i < kEncodeCount && kCp932ByUnicode[i].unicode < block * 256) ++i;
-        b[block] = static_cast<uint16_t>(i);
-    }
-    return b;
-}
-constexpr std::array<uint16_t, 257> kBlocks = make_blocks();
 
-// cp932_encode, one block searched.
-int32_t encode(char32_t u) {
-    if (u > 0xFFFF) return -1;
-    size_t lo = kBlocks[u >> 8], hi = kBlocks[(u >> 8) + 1];
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (kCp932ByUnicode[mid].unicode < u) lo = mid + 1;
-        else hi = mid;
+constexpr size_t count_blocks() {
+    size_t n = 0;
+    int last = -1;
+    for (const Cp932Pair& p : kCp932ByUnicode)
+        if (p.unicode >> 8 != last) {
+            last = p.unicode >> 8;
+            ++n;
+        }
+    return n;
+}
+constexpr size_t kUsedBlocks = count_blocks();
+
+struct EncodeTable {
+    std::array<uint8_t, 256> block{};  // 0: no character of CP932 in the block
+    std::array<uint16_t, (kUsedBlocks + 1) * 256> code{};
+};
+
+constexpr EncodeTable make_encode_table() {
+    EncodeTable t{};
+    for (uint16_t& c : t.code) c = kNoCode;
+    size_t used = 0;
+    for (const Cp932Pair& p : kCp932ByUnicode) {
+        const int b = p.unicode >> 8;
+        if (t.block[b] == 0) t.block[b] = static_cast<uint8_t>(++used);
+        t.code[t.block[b] * 256 + (p.unicode & 0xFF)] = p.code;
     }
-    return lo < kBlocks[(u >> 8) + 1] && kCp932ByUnicode[lo].unicode == u ? kCp932ByUnicode[lo].code : -1;
+    return t;
+}
+constexpr EncodeTable kEncode = make_encode_table();
+static_assert(kUsedBlocks < 256);
+
+// cp932_encode by the table.
+inline int32_t encode(char32_t u) {
+    if (u > 0xFFFF) return -1;
+    const uint16_t c = kEncode.code[kEncode.block[u >> 8] * 256 + (u & 0xFF)];
+    return c == kNoCode ? -1 : c;
 }
 
 // utf8_to_sjis copies ASCII straight through.
@@ -229,16 +247,31 @@ CellText sjis_byte_text(uint8_t byte) {
 }
 
 std::string utf8_to_sjis(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+    // CP932 never takes more bytes than UTF-8 for a character.
+    std::string out(utf8.size(), '\0');
+    char* w = out.data();
     const size_t n = utf8.size();
     size_t i = 0;
     while (i < n) {
         auto c = static_cast<uint8_t>(utf8[i]);
         if (c < 0x80) {
-            out += static_cast<char>(c);
+            *w++ = static_cast<char>(c);
             ++i;
             continue;
+        }
+        if ((c & 0xF0) == 0xE0 && i + 2 < n) {
+            // Three bytes: kana, kanji and the full-width forms.
+            const auto b1 = static_cast<uint8_t>(utf8[i + 1]), b2 = static_cast<uint8_t>(utf8[i + 2]);
+            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                const char32_t u = ((c & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+                if (u >= 0x800 && (u < 0xD800 || u > 0xDFFF)) {
+                    const int32_t code = encode(u);
+                    if (code > 0xFF) *w++ = static_cast<char>(code >> 8);
+                    if (code >= 0) *w++ = static_cast<char>(code & 0xFF);
+                }
+                i += 3;
+                continue;
+            }
         }
         size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
         // A broken sequence loses its first byte only: the bytes after it
@@ -255,11 +288,12 @@ std::string utf8_to_sjis(std::string_view utf8) {
         const char32_t u = decode_utf8(utf8.data() + i);
         if (u >= kLeast[len] && (u < 0xD800 || u > 0xDFFF)) {
             const int32_t code = encode(u);
-            if (code > 0xFF) out += static_cast<char>(code >> 8);
-            if (code >= 0) out += static_cast<char>(code & 0xFF);
+            if (code > 0xFF) *w++ = static_cast<char>(code >> 8);
+            if (code >= 0) *w++ = static_cast<char>(code & 0xFF);
         }
         i += len;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
     return out;
 }
 

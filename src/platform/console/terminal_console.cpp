@@ -231,8 +231,16 @@ private:
     void poll_inactive(int timeout_ms);
     void check_size();
     void draw_too_small(std::string& out);
-    void move_to(std::string& out, int col, int row);  // 1-based terminal position
-    void set_sgr(std::string& out, uint8_t attr);
+    // The cursor to a 1-based terminal position, the attribute for what
+    // follows: nothing is written when they are in effect already.
+    void move_to(std::string& out, int col, int row) {
+        if (!cursor_known_ || term_col_ != col || term_row_ != row) write_move(out, col, row);
+    }
+    void set_sgr(std::string& out, uint8_t attr) {
+        if (!attr_known_ || term_attr_ != (attr & 0x3F)) write_sgr(out, attr & 0x3F);
+    }
+    void write_move(std::string& out, int col, int row);
+    void write_sgr(std::string& out, uint8_t attr);
     void draw_unit(std::string& out, int col, int row);
 
     bool described_ = false;  // the terminfo entry is read and usable
@@ -528,8 +536,7 @@ char* put_number(char* p, int n) {
     return p;
 }
 
-void TerminalConsole::move_to(std::string& out, int col, int row) {
-    if (cursor_known_ && term_col_ == col && term_row_ == row) return;
+void TerminalConsole::write_move(std::string& out, int col, int row) {
     char buf[16] = {'\x1b', '['};
     char* p = put_number(buf + 2, row);
     *p++ = ';';
@@ -541,9 +548,7 @@ void TerminalConsole::move_to(std::string& out, int col, int row) {
     term_row_ = row;
 }
 
-void TerminalConsole::set_sgr(std::string& out, uint8_t attr) {
-    attr &= 0x3F;
-    if (attr_known_ && term_attr_ == attr) return;
+void TerminalConsole::write_sgr(std::string& out, uint8_t attr) {
     char buf[16] = {'\x1b', '[', '0'};
     char* p = buf + 3;
     if (attr & 0x08) p = std::copy_n(";7", 2, p);
