@@ -609,15 +609,9 @@ void TerminalConsole::draw_too_small(std::string& out) {
     cursor_known_ = attr_known_ = false;
 }
 
-// A cell that a cleared terminal already shows: a blank that is neither
-// reversed nor underlined looks the same in any colour.
-bool shows_as_cleared(const Cell& c) {
-    return c.half == CellHalf::single && (c.code == ' ' || c.code == 0) && (c.attr & 0x28) == 0;
-}
-
-// In sent_: what the terminal shows right after it was cleared (a half
-// that no cell of the grid has).
-constexpr Cell kClearedCell{' ', 0, static_cast<CellHalf>(3)};
+// In sent_ after the terminal was cleared: a white blank looks the same as
+// a cleared cell, so the blanks of a new frame need not be written.
+constexpr Cell kClearedCell{' ', 0x07, CellHalf::single};
 
 void TerminalConsole::present() {
     if (!active_) return;
@@ -653,12 +647,10 @@ void TerminalConsole::present() {
             if (want.half == CellHalf::single && want.code >= 0x20 && want.code < 0x7F) {
                 // Plain ASCII, the most of any screen.
                 if (have == want) continue;
-                if (!(want.code == ' ' && have == kClearedCell && shows_as_cleared(want))) {
-                    move_to(body, c + 1, r + 1);
-                    set_sgr(body, want.attr);
-                    body += static_cast<char>(want.code);
-                    ++term_col_;
-                }
+                move_to(body, c + 1, r + 1);
+                set_sgr(body, want.attr);
+                body += static_cast<char>(want.code);
+                ++term_col_;
                 have = want;
                 continue;
             }
@@ -674,7 +666,7 @@ void TerminalConsole::present() {
                 continue;
             }
             if (have == want) continue;
-            if (!(have == kClearedCell && shows_as_cleared(want))) draw_unit(body, c, r);
+            draw_unit(body, c, r);
             have = want;
         }
     }

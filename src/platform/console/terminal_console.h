@@ -8,8 +8,8 @@
 // cursor (TERM=dumb, an unknown type) is refused before anything is drawn.
 // Each present() compares the grid with the one last sent and writes only
 // the cells that changed, grouped by attribute, never repeating a cursor
-// move or a colour already in effect; on a screen just cleared, blanks that
-// are neither reversed nor underlined are not written at all. Double-byte characters take two columns whatever their glyph's
+// move or a colour already in effect; on a screen just cleared, white blanks
+// (which look the same) are not written at all. Double-byte characters take two columns whatever their glyph's
 // width: East Asian ambiguous characters are drawn for the width chosen by
 // ROVA_AMBIWIDTH (1, the default, or 2) and the cursor is placed again after
 // them, so the columns stay exact either way; drawn one column wide, a box
