@@ -28,6 +28,7 @@ struct Entry {
 
 // Code points of CP932 that terminals may draw one or two columns wide.
 constexpr bool is_ambiguous(char32_t u) {
+    if (u < 0x00A7 || u > 0x266F) return false;  // kana and kanji: no need to look
     constexpr std::pair<char32_t, char32_t> ranges[] = {
         {0x00A7, 0x00A8}, {0x00B0, 0x00B1}, {0x00B4, 0x00B4}, {0x00B6, 0x00B6},
         {0x00D7, 0x00D7}, {0x00F7, 0x00F7}, {0x0391, 0x03A9}, {0x03B1, 0x03C9},
@@ -129,22 +130,21 @@ constexpr int kLeadCount = 0x1F + 0x1D;
 constexpr int kTrailCount = 0xFC - 0x40 + 1;
 constexpr int lead_index(uint8_t lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 0x1F; }
 
-constexpr Entry pair_entry(uint8_t lead, uint8_t trail) {
-    if (lead == 0x85) {
-        if (uint8_t b = fmr_half_width_byte(trail)) return kBytes[b];
-        if (const char* v = fmr_voiced_text(trail)) return make_entry(v);
-    }
-    const int32_t u = cp932_decode(static_cast<uint16_t>(lead << 8 | trail));
-    return u < 0 ? make_entry(kPairUnknown) : entry_of(static_cast<char32_t>(u));
-}
+constexpr int pair_index(uint8_t lead, uint8_t trail) { return lead_index(lead) * kTrailCount + (trail - 0x40); }
 
+// Worked out in one pass over the CP932 table (a search per code would take
+// a compiler's constant evaluation too many steps).
 constexpr std::array<Entry, kLeadCount * kTrailCount> make_pairs() {
     std::array<Entry, kLeadCount * kTrailCount> t{};
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!sjis_is_lead(static_cast<uint8_t>(lead))) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail)
-            t[lead_index(static_cast<uint8_t>(lead)) * kTrailCount + (trail - 0x40)] =
-                pair_entry(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+    const Entry unknown = make_entry(kPairUnknown);
+    for (Entry& e : t) e = unknown;
+    for (const Cp932Pair& p : kCp932ByCode)
+        if (p.code > 0xFF) t[pair_index(static_cast<uint8_t>(p.code >> 8), static_cast<uint8_t>(p.code))] = entry_of(p.unicode);
+    // The FM-R forms 85xxh, which CP932 has no characters for.
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        const auto tb = static_cast<uint8_t>(trail);
+        if (uint8_t b = fmr_half_width_byte(tb)) t[pair_index(0x85, tb)] = kBytes[b];
+        else if (const char* v = fmr_voiced_text(tb)) t[pair_index(0x85, tb)] = make_entry(v);
     }
     return t;
 }
@@ -160,7 +160,6 @@ inline const Entry& pair(uint8_t lead, uint8_t trail) {
 // of 256 characters that CP932 has any of gets 256 codes (kNoCode where it
 // has none); blocks without any share the first, empty, one.
 constexpr uint16_t kNoCode = 0xFFFF;
-constexpr size_t kEncodeCount = sizeof kCp932ByUnicode / sizeof kCp932ByUnicode[0];
 
 constexpr size_t count_blocks() {
     size_t n = 0;
