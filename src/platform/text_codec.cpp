@@ -117,12 +117,53 @@ struct Sink {
     }
 };
 
+// A run of bytes below 80h, eight at a time.
+std::size_t ascii_run(const uint8_t* in, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, in + i, 8);
+        if (x & 0x8080808080808080ULL) break;
+    }
+    while (i < n && in[i] < 0x80) ++i;
+    return i;
+}
+
+void put_code(Sink& s, char32_t u, std::size_t at) {
+    if (u >= 0xFF61 && u <= 0xFF9F) {
+        s.one(static_cast<uint8_t>(0xA1 + (u - 0xFF61)), at);
+        return;
+    }
+    if (u == 0xFEFF) return;
+    const uint16_t c = cp932_code(u);
+    if (c == kNone)
+        s.two(kNoFormLead, kNoFormTrail, at);
+    else if (c < 0x200)
+        s.one(static_cast<uint8_t>(c), at);
+    else
+        s.two(static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), at);
+}
+
 std::size_t decode_utf8(const uint8_t* in, std::size_t n, Sink s, Tally* t) {
     for (std::size_t i = 0; i < n;) {
         const uint8_t b = in[i];
         if (b < 0x80) {
-            s.one(b, i++);
+            const std::size_t run = ascii_run(in + i, n - i);
+            std::memcpy(s.out + s.n, in + i, run);
+            for (std::size_t k = 0; k < run; ++k) s.from[s.n + k] = static_cast<uint16_t>(i + k);
+            s.n += run;
+            i += run;
             continue;
+        }
+        // Three bytes (all of Japanese) without a call.
+        if ((b & 0xF0) == 0xE0 && i + 2 < n && is_cont(in[i + 1]) && is_cont(in[i + 2])) {
+            const auto u = static_cast<char32_t>(((b & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+            if (u >= 0x800 && (u < 0xD800 || u > 0xDFFF)) {
+                ++t->good;
+                put_code(s, u, i);
+                i += 3;
+                continue;
+            }
         }
         const std::size_t len = utf8_sequence_length(in + i, n - i);
         if (len == 0) {
@@ -131,18 +172,7 @@ std::size_t decode_utf8(const uint8_t* in, std::size_t n, Sink s, Tally* t) {
             continue;
         }
         ++t->good;
-        const char32_t u = code_point(in + i, len);
-        if (u >= 0xFF61 && u <= 0xFF9F) {
-            s.one(static_cast<uint8_t>(0xA1 + (u - 0xFF61)), i);
-        } else if (u != 0xFEFF) {
-            const uint16_t c = cp932_code(u);
-            if (c == kNone)
-                s.two(kNoFormLead, kNoFormTrail, i);
-            else if (c < 0x200)
-                s.one(static_cast<uint8_t>(c), i);
-            else
-                s.two(static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), i);
-        }
+        put_code(s, code_point(in + i, len), i);
         i += len;
     }
     return s.n;
