@@ -311,8 +311,9 @@ constexpr std::size_t kSampleSize = 64 * 1024;
 constexpr uint32_t kSearchLimit = 4u << 20;
 
 // The line ends and (with decide) the encoding of the file open in f, of
-// size bytes, as the header describes.
-void look_at_log(DosFile& f, uint32_t size, bool decide, TextEncoding* enc, bool* crlf) {
+// size bytes, as the header describes. The result says whether a byte of
+// 80h or above was found (else the encoding is Shift-JIS for want of any).
+bool look_at_log(DosFile& f, uint32_t size, bool decide, TextEncoding* enc, bool* crlf) {
     *enc = TextEncoding::sjis;
     *crlf = true;
     std::string buf(kSampleSize, '\0');
@@ -321,7 +322,7 @@ void look_at_log(DosFile& f, uint32_t size, bool decide, TextEncoding* enc, bool
     for (uint32_t pos = 0; pos < size && pos < kSearchLimit;) {
         const std::size_t want = std::min<std::size_t>(kSampleSize, size - pos);
         const std::size_t n = f.seek(pos) ? f.read(buf.data(), want) : 0;
-        if (n == 0) return;
+        if (n == 0) return false;
         const std::string_view chunk(buf.data(), n);
         if (!line_end_seen) {
             const std::size_t k = chunk.find('\n');
@@ -333,7 +334,7 @@ void look_at_log(DosFile& f, uint32_t size, bool decide, TextEncoding* enc, bool
         }
         const std::size_t h = first_high_byte(chunk.data(), n);
         if (h < n) {
-            if (!decide) return;
+            if (!decide) return true;
             const std::size_t lf = chunk.rfind('\n', h);
             const uint32_t from = pos + static_cast<uint32_t>(lf == std::string_view::npos ? 0 : lf + 1);
             const std::size_t got = f.seek(from) ? f.read(buf.data(), std::min<std::size_t>(kSampleSize, size - from)) : 0;
@@ -342,10 +343,11 @@ void look_at_log(DosFile& f, uint32_t size, bool decide, TextEncoding* enc, bool
             const std::size_t last = sample.rfind('\n');
             if (last != std::string_view::npos && from + got < size) sample = sample.substr(0, last + 1);
             *enc = detect_log_encoding(sample);
-            return;
+            return true;
         }
         pos += static_cast<uint32_t>(n);
     }
+    return false;
 }
 
 // The encoding a log opened now takes: forced, else the environment's, else
@@ -471,16 +473,32 @@ std::string log_text_from_sjis(std::string_view sjis, bool line_ends) {
     return out;
 }
 
-bool log_detect_file(const char* path, TextEncoding* encoding, bool* crlf) {
+namespace {
+
+// 1: the file at path was looked at and shows its encoding, 0 it holds no
+// byte of 80h or above, -1 it cannot be opened.
+int detect_file(const char* path, TextEncoding* encoding, bool* crlf) {
     DosFile f;
-    if (!path || !f.open(path, FileMode::read_binary, OpenCheck::regular)) return false;
+    if (!path || !f.open(path, FileMode::read_binary, OpenCheck::regular)) return -1;
     int64_t size = f.size();
-    if (size < 0) return false;
+    if (size < 0) return -1;
     if (size > 0xFFFFFFFELL) size = 0xFFFFFFFELL;
     const std::optional<TextEncoding> chosen = chosen_encoding();
-    look_at_log(f, static_cast<uint32_t>(size), !chosen, encoding, crlf);
+    const bool shown = look_at_log(f, static_cast<uint32_t>(size), !chosen, encoding, crlf);
     if (chosen) *encoding = *chosen;
-    return true;
+    return shown || chosen ? 1 : 0;
+}
+
+}  // namespace
+
+bool log_detect_file(const char* path, TextEncoding* encoding, bool* crlf) {
+    return detect_file(path, encoding, crlf) >= 0;
+}
+
+TextEncoding log_encoding_for(const char* path) {
+    TextEncoding e;
+    bool crlf;
+    return detect_file(path, &e, &crlf) == 1 ? e : log_access.encoding;
 }
 
 int title_seek(TitleRecord* rec, uint32_t pos) {

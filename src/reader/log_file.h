@@ -125,6 +125,12 @@ std::string log_text_from_sjis(std::string_view sjis, bool line_ends);
 // false when it cannot be opened.
 bool log_detect_file(const char* path, TextEncoding* encoding, bool* crlf);
 
+// The encoding that log text written into the file at path takes, so that
+// the file keeps one encoding: its own when it exists and shows one (a byte
+// of 80h or above in its first 4 MB, or a forced encoding), else the open
+// log's. For category files.
+TextEncoding log_encoding_for(const char* path);
+
 // The bytes to deliver from the position that are in memory already, for a
 // reader that takes whole lines from them itself: bytes[0..avail) are the
 // next bytes log_getc would deliver (Shift-JIS, none dropped yet), and

@@ -329,6 +329,12 @@ TEST_F(EncodingsTest, ForcedEncodingOwnTextAndRawBytes) {
     EXPECT_EQ(log_text_from_sjis(sjis("見出し\n"), true), "見出し\r\n");
     EXPECT_EQ(log_text_from_sjis(sjis("見出し\r\n"), true), "見出し\r\n");
     EXPECT_EQ(log_text_from_sjis(sjis("見出し\n"), false), "見出し\n");
+    // A file that receives log text keeps its own encoding when it shows one.
+    write_file(path("SJIS.TXT"), sjis("分類\r\n"));
+    write_file(path("ASCII.TXT"), "ascii\r\n");
+    EXPECT_EQ(log_encoding_for(path("SJIS.TXT").c_str()), E::sjis);
+    EXPECT_EQ(log_encoding_for(path("ASCII.TXT").c_str()), E::utf8);
+    EXPECT_EQ(log_encoding_for(path("NEW.TXT").c_str()), E::utf8);
 
     ::setenv("ROVA_LOG_ENCODING", "sjis", 1);
     open_log(utf8);
