@@ -341,17 +341,6 @@ bool looks_euc(std::string_view line) {
     return !valid_sjis(line) || has_kana_row(line);
 }
 
-bool text_is_utf8(std::string_view text) {
-    if (text.substr(0, kBom.size()) == kBom) return true;
-    long utf8_lines = 0, other_lines = 0;
-    for_each_line(text, [&](std::string_view line) {
-        if (is_ascii(line)) return;
-        utf8_lines += looks_utf8(line);
-        other_lines += !valid_utf8(line);
-    });
-    return utf8_lines > other_lines;
-}
-
 TextEncoding detect_log_encoding(std::string_view sample) {
     if (sample.substr(0, kBom.size()) == kBom) return TextEncoding::utf8;
     long utf8_lines = 0, not_utf8 = 0, euc_lines = 0, not_euc = 0;

@@ -55,10 +55,6 @@ bool looks_utf8(std::string_view line);
 // Shift-JIS can be valid EUC-JP, but rarely of those rows.
 bool looks_euc(std::string_view line);
 
-// Whether a configuration or script text is UTF-8: it starts with a byte
-// order mark, or more of its lines look like UTF-8 than are not valid UTF-8.
-bool text_is_utf8(std::string_view text);
-
 // The encoding of a log from a sample of its lines (the sample should end
 // at a line end; lines of ASCII only decide nothing):
 // - a byte order mark EF BB BF at its start: UTF-8;
