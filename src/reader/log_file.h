@@ -15,9 +15,9 @@
 // kept in titles and caches) is a byte offset in the file as it is. A
 // position always means "the next byte to deliver": after the first byte
 // of a double-byte character it is the file offset of that character plus
-// one, and a seek there delivers the character's second byte. Lines longer
-// than 8192 bytes are converted in pieces that start at multiples of 8192
-// (only a character across such a start can suffer).
+// one, and a seek there delivers the character's second byte. A line that
+// runs on for more than 8192 bytes is converted in parts, cut near the
+// multiples of 8192 (log_file.cpp says where).
 //
 // cur_file is the number (from 1) of the open file in the run's list
 // (reader/log_files.h); title_seek reopens another file of the list when a
@@ -142,10 +142,11 @@ struct LogWindow {
     std::size_t avail;
     std::size_t room;
 };
-bool log_window(LogWindow* w);
+inline bool log_window(LogWindow* w);
 // Moves the position past the first n bytes (n <= avail) of the window.
-void log_window_take(std::size_t n);
+inline void log_window_take(std::size_t n);
 
+// The same for a log in UTF-8 or EUC-JP (the inline forms call them).
 bool log_converted_window(LogWindow* w);
 void log_converted_take(std::size_t n);
 
