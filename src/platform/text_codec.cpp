@@ -6,10 +6,12 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/sjis.h"
@@ -369,6 +371,31 @@ std::size_t decode_log_line(TextEncoding enc, const uint8_t* in, std::size_t n, 
     }
     if (t.bad > t.good && valid_sjis(line)) return copy_line(in, n, sink);
     return got;
+}
+
+void log_line_to_sjis(TextEncoding enc, std::string_view line, std::string* out) {
+    const uint8_t* p = bytes_of(line);
+    std::size_t at = 0;
+    std::vector<uint8_t> sjis;
+    std::vector<uint16_t> from;
+    while (at < line.size()) {
+        std::size_t n = std::min(line.size() - at, kDecodeLineMax);
+        if (at + n < line.size()) {
+            // Back to the start of a character: a byte that is no UTF-8
+            // continuation byte, or one just after an EUC-JP byte below A1h.
+            std::size_t k = n;
+            if (enc == TextEncoding::utf8)
+                while (k > n - 4 && (p[at + k] & 0xC0) == 0x80) --k;
+            else if (enc == TextEncoding::euc_jp)
+                while (k > 0 && p[at + k - 1] >= 0xA1) --k;
+            if (k > 0 && k > n - 4096) n = k;
+        }
+        sjis.resize(n);
+        from.resize(n);
+        const std::size_t got = decode_log_line(enc, p + at, n, sjis.data(), from.data());
+        out->append(reinterpret_cast<const char*>(sjis.data()), got);
+        at += n;
+    }
 }
 
 std::string sjis_to_text(TextEncoding enc, std::string_view sjis) {

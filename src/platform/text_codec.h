@@ -85,6 +85,12 @@ constexpr std::size_t kDecodeLineMax = 0xFFFF;
 // program, appended to it. With enc Shift-JIS the line is copied.
 std::size_t decode_log_line(TextEncoding enc, const uint8_t* in, std::size_t n, uint8_t* out, uint16_t* from);
 
+// A whole line of any length (its line end included or not) as
+// decode_log_line reads it, appended to *out: a line longer than
+// kDecodeLineMax is decoded in parts cut between characters where that can
+// be told (for a reader of its own, such as a search over whole files).
+void log_line_to_sjis(TextEncoding enc, std::string_view line, std::string* out);
+
 // Shift-JIS text in `enc`. Control bytes stay; to UTF-8 as sjis_to_utf8
 // (platform/encoding.h) does; to EUC-JP, JIS X 0208 pairs and half-width
 // katakana take their EUC-JP form and anything else becomes "・".

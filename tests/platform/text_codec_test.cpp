@@ -66,6 +66,17 @@ TEST(TextCodecTest, LogLinesBecomeShiftJisWithTheirFileOffsets) {
     }
 }
 
+// A line longer than one decoding is cut between characters.
+TEST(TextCodecTest, WholeLinesOfAnyLength) {
+    std::string sjis_line;
+    while (sjis_line.size() < 3 * kDecodeLineMax) sjis_line += utf8_to_sjis("長い行、ASCIIも少し。");
+    for (E enc : {E::utf8, E::euc_jp}) {
+        std::string got;
+        log_line_to_sjis(enc, sjis_to_text(enc, sjis_line) + "\r\n", &got);
+        EXPECT_TRUE(got == sjis_line + "\r\n") << text_encoding_name(enc) << ": " << got.size() << " bytes";
+    }
+}
+
 TEST(TextCodecTest, EncodingOfALog) {
     const std::string sjis_text = utf8_to_sjis("ログイン\r\n会議室の発言一覧です。\r\n");
     const std::string utf8_text = "ログイン\r\n会議室の発言一覧です。\r\n";
