@@ -1,0 +1,56 @@
+// The title cache of a log in UTF-8 or EUC-JP: its positions are those of
+// the file, its check line verifies, and the next run rebuilds the same
+// titles without parsing, then parses only what was appended.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "persist_fixture.h"
+#include "platform/text_codec.h"
+
+namespace rova {
+namespace {
+
+class LogEncodingsTest : public PersistTest {};
+
+TEST_F(LogEncodingsTest, TitleCacheOfAConvertedLogRebuildsTheSameTitles) {
+    const std::string log = utf8_to_sjis(
+        "H フォーラム\r\nT 最初の発言です\r\n本文、ひらがなとカタカナ\r\nM7 二番目の発言\r\n本文です\r\n");
+    const std::string added = utf8_to_sjis("M8 追記された発言\r\n追記の本文\r\n");
+    for (TextEncoding enc : {TextEncoding::utf8, TextEncoding::euc_jp}) {
+        SCOPED_TRACE(text_encoding_name(enc));
+        next_run();
+        std::remove(cache_path().c_str());
+        write_file(log_path(), sjis_to_text(enc, log));
+        const auto expect = fresh_parse(log_path());
+        load(log_path());
+        ASSERT_EQ(log_encoding(), enc);
+        // Positions are the file's: the third title starts after the
+        // converted bytes of the lines before it.
+        ASSERT_NE(record(3), nullptr);
+        EXPECT_EQ(title_info(record(3))->start_pos, sjis_to_text(enc, log.substr(0, log.find("M7"))).size());
+        mark(2, title_flag::read);
+        mark(3, title_flag::tagged);
+        EXPECT_EQ(finish_log_file(0), 0);
+
+        next_run();
+        load(log_path());
+        EXPECT_EQ(g_item_calls, 0);  // nothing parsed: the check line held
+        EXPECT_EQ(reader.cache_mode, 0);
+        EXPECT_EQ(dump(), expect);
+        EXPECT_EQ(flags_of(2), title_flag::read);
+        EXPECT_EQ(flags_of(3), title_flag::tagged);
+
+        next_run();
+        write_file(log_path(), sjis_to_text(enc, log + added));
+        const auto longer = fresh_parse(log_path());
+        load(log_path());
+        EXPECT_EQ(reader.cache_mode, 0);
+        EXPECT_EQ(g_item_calls, 2);  // the two appended lines
+        EXPECT_EQ(dump(), longer);
+        EXPECT_EQ(flags_of(3), title_flag::tagged);
+    }
+}
+
+}  // namespace
+}  // namespace rova
