@@ -52,5 +52,38 @@ TEST_F(LogEncodingsTest, TitleCacheOfAConvertedLogRebuildsTheSameTitles) {
     }
 }
 
+// The rewrite copies the log's own bytes: a UTF-8 log without the
+// designated titles is the UTF-8 log without their bytes, characters that
+// CP932 lacks included, and its title cache verifies on the next run.
+TEST_F(LogEncodingsTest, RewriteOfAConvertedLogKeepsItsBytes) {
+    const std::string head = "H フォーラム\r\n";
+    const std::string one = "T 残す発言\r\n絵文字 \xF0\x9F\x98\x80 も残る\r\n";
+    const std::string two = "T 消す発言\r\n本文\r\n";
+    const std::string three = "T 最後の発言\r\n本文です\r\n";
+    for (TextEncoding enc : {TextEncoding::utf8, TextEncoding::euc_jp}) {
+        SCOPED_TRACE(text_encoding_name(enc));
+        next_run();
+        std::remove(cache_path().c_str());
+        // EUC-JP gets no emoji: it has no form for one.
+        auto in = [&](const std::string& utf8) {
+            return enc == TextEncoding::utf8 ? utf8 : sjis_to_text(enc, utf8_to_sjis(utf8));
+        };
+        load_log(in(head) + in(one) + in(two) + in(three));
+        ASSERT_EQ(log_encoding(), enc);
+        title_set_mark(record(3), title_flag::delete_mark, true);
+        mark(2, title_flag::read);
+        EXPECT_EQ(finish_log_file(0), 1);
+        EXPECT_EQ(read_file(log_path()), in(head) + in(one) + in(three));
+
+        next_run();
+        const auto fresh = fresh_parse(log_path());
+        load(log_path());
+        EXPECT_EQ(g_item_calls, 0);  // the cache the rewrite wrote holds
+        EXPECT_EQ(reader.cache_mode, 0);
+        EXPECT_EQ(dump(), fresh);
+        EXPECT_EQ(flags_of(2), title_flag::read);
+    }
+}
+
 }  // namespace
 }  // namespace rova
