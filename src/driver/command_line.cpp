@@ -139,17 +139,10 @@ void command_line_second_pass(int argc, char** argv) {
     if (settings.start_mode >= 8) settings.read_tracking_mode = 0;
 }
 
-int check_log_name(char* name) {
-    for (int i = 0; name[i]; ++i) {
-        if (sjis_pair_at(name, i)) {
-            ++i;
-            continue;
-        }
-        if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
-    }
+int check_log_name(const char* name) {
     if (!name[0] || std::strlen(name) > kMaxLogPath) return 0;
     FileStatus st;
-    if (!dos_stat(name, &st) || st.is_dir) return 0;
+    if (!dos_stat(name, &st) || !st.is_regular) return 0;  // a directory, a FIFO, a device
     return st.size == 0 ? -1 : 1;
 }
 

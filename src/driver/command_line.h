@@ -26,10 +26,13 @@ void command_line_second_pass(int argc, char** argv);
 bool is_switch(const char* arg);
 bool switch_takes_value(const char* arg);
 
-// Upper-cases the name in place (single-byte letters only) and looks it up:
-// 0 no such file, a directory, or a name too long to be used; -1 an empty
-// file; 1 a file with data.
-int check_log_name(char* name);
+// Looks the name up: 0 no such file, a directory or another file that is not
+// a plain one (a FIFO, a device), or a name too long to be used; -1 an empty
+// file; 1 a file with data. The name is kept as it was given: it is the name
+// every open, rename and delete uses (DOS upper-cased it; here a file
+// "log.txt" beside "LOG.TXT" is another file). Only the unread memory key
+// and the display name are upper-cased (dos_full_path, log_files).
+int check_log_name(const char* name);
 
 // One file of the list being built.
 struct LogFileEntry {

@@ -20,6 +20,7 @@
 #include "driver/long_options.h"
 #include "driver/write_config.h"
 #include "match/fold.h"
+#include "output/export.h"
 #include "persist/change_watch.h"
 #include "persist/organize.h"
 #include "persist/unread_memory.h"
@@ -50,6 +51,26 @@ constexpr char kFmtBatchReading[] =
 
 constexpr int kPromptCap = 51;  // the prompt's line-input buffer: 50 bytes
 
+// %sﾌｧｲﾙの書き込みに失敗 (a backup that could not be made)
+constexpr char kFmtWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s";
+// %sﾌｧｲﾙを削除できません。
+constexpr char kFmtCannotDelete[] =
+    "%s\xcc\xa7\xb2\xd9\x82\xf0\x8d\xed\x8f\x9c\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// %sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか読めません。
+constexpr char kFmtTooManyTitles[] =
+    "%s\xcc\xa7\xb2\xd9\x82\xcd\xc0\xb2\xc4\xd9\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xc4\x93r\x92\x86\x82\xdc"
+    "\x82\xc5\x82\xb5\x82\xa9\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// %sﾌｧｲﾙが読み込み中に短くなりました。
+constexpr char kFmtShrank[] =
+    "%s\xcc\xa7\xb2\xd9\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xc9\x92\x5a\x82\xad\x82\xc8\x82"
+    "\xe8\x82\xdc\x82\xb5\x82\xbd\x81" "B";
+
+// %sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。
+constexpr char kFmtCannotEnterLogDir[] =
+    "%s\xc3\xde\xa8\xda\xb8\xc4\xd8\x82\xc9\x88\xda\x82\xea\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x81" "C\x90\xae\x97\x9d\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+
+void report_on_stderr(const char* format, const char* name);
+
 bool batch() { return run_options.batch_mode != 0; }
 bool tracking_unread() { return settings.read_tracking_mode == 1 || settings.read_tracking_mode == 2; }
 
@@ -78,7 +99,7 @@ bool start_up(int argc, char** argv) {
     log_files_reset();
     unread_memory_reset();
     driver_state.saved_drive = 2;
-    sjis_copy_cut(driver_state.saved_dir, dos_current_dir().c_str(), sizeof driver_state.saved_dir - 1);
+    sjis_copy_cut(driver_state.saved_dir, dos_working_dir().c_str(), sizeof driver_state.saved_dir - 1);
     command_line_first_pass(argc, argv);
 
     // The program's own path: DOS gave it whole; here a bare name was found
@@ -147,10 +168,14 @@ int load_and_show(int direction) {
     if (!batch()) screen_prepare_file();
 
     if (log_open_file(log_files.current_index) != 0) {
-        show_error_wait(fill(kFmtCannotOpen, log_files.current_base).c_str(), batch());
+        const char* why = dos_is_special(log_files.current_log) ? kFmtNotPlainFile : kFmtCannotOpen;
+        show_error_wait(fill(why, log_files.current_base).c_str(), batch());
         return file_unusable(direction, log_files.file_count == 1);
     }
     record_log_time();  // for the change watch after child programs
+    // What a crash left beside the log (a rewrite's temporary file) goes
+    // once nobody holds it.
+    clean_stale_temporaries_beside(log_files.current_log);
     organize_reset();   // the "organized" mark belongs to one load
     driver_state.loaded_file_no = log_files.current_index;
     title_list_reset();
@@ -205,14 +230,21 @@ int load_and_show(int direction) {
             if (update_unread_line(slot) != 0) screen_message(kMsgNoMemory);
         }
     } else {
-        enter_dir_creating(settings.log_drive, settings.log_dir);
-        int k = hand_over.organize(run_options.batch_mode - 1);
+        // Category files go nowhere else: a log directory that cannot be
+        // made or entered keeps the log unorganized (and undisposed).
+        int k = 1;
+        if (enter_dir_creating(settings.log_drive, settings.log_dir) == 0) {
+            k = hand_over.organize(run_options.batch_mode - 1);
+        } else {
+            report_on_stderr(kFmtCannotEnterLogDir, settings.log_dir);
+            note_exit_code(kExitNotDisposed);
+        }
         leave_dir(driver_state.saved_drive, driver_state.saved_dir);
         log_close();
         if (k == kNotBuilt) {
             r = 0;
         } else {
-            if (k == 0) dispose_organized_log();
+            if (k == 0 && dispose_organized_log() != 0) note_exit_code(kExitNotDisposed);
             r = -3;
         }
     }
@@ -240,8 +272,7 @@ void file_loop() {
                 char buf[kPromptCap] = {};
                 if (!prompt_empty) sjis_copy_cut(buf, log_files.current_log, kPromptCap - 1);
                 if (!hand_over.ask_log_file(buf, sizeof buf)) return;
-                check_log_name(buf);
-                log_files_set_current(buf);
+                log_files_set_current(buf);  // the name as typed or chosen
                 direction = 1;
                 step = Step::load;
                 break;
@@ -291,10 +322,24 @@ void end_of_run() {
     ui_hooks_reset();
 }
 
+// A failure of a run without a screen, on standard error (standard output
+// carries the run's own lines: the records, the progress of a batch run).
+void report_on_stderr(const char* format, const char* name) {
+    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(fill(format, name)).c_str());
+    std::fflush(stderr);
+}
+
+// --dump-titles: a log that cannot be read, on stderr; a FIFO or a device
+// says so.
+void report_unreadable(const char* name) {
+    if (!dos_is_special(name)) return dump_report_unreadable(name);
+    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(fill(kFmtNotPlainFile, name)).c_str());
+}
+
 bool copy_file(const char* from, const char* to) {
     DosFile in;
-    if (!in.open(from, FileMode::read_binary)) return false;
-    ReplaceFile out(to);
+    if (!in.open(from, FileMode::read_binary, OpenCheck::regular)) return false;
+    ReplaceFile out(to, false, from);  // the backup keeps the log's permission bits
     if (!out.ok()) return false;
     char buf[8192];
     for (;;) {
@@ -311,7 +356,10 @@ bool copy_file(const char* from, const char* to) {
 int dispose_organized_log() {
     const char* log = log_files.current_log;
     switch (settings.batch_action) {
-        case 1: return dos_remove(log) ? 0 : -1;
+        case 1:
+            if (dos_remove(log)) return 0;
+            report_on_stderr(kFmtCannotDelete, log);
+            return -1;
         case 2: break;
         default: return 0;
     }
@@ -325,7 +373,10 @@ int dispose_organized_log() {
         name += settings.backup_suffix;
         if (name == log) return 0;
         dos_remove(name.c_str());
-        if (!dos_rename(log, name.c_str())) return -1;
+        if (!dos_rename(log, name.c_str())) {
+            report_on_stderr(kFmtWriteFailed, name.c_str());
+            return -1;
+        }
         log_files_set_current(name.c_str());
         return 0;
     }
@@ -333,9 +384,28 @@ int dispose_organized_log() {
     std::string base = dos_base_name(log);
     if (base.size() > 230) base.resize(230);
     target += base;
-    // The log goes only once its copy is complete.
-    if (!copy_file(log, target.c_str())) return -1;
-    return dos_remove(log) ? 0 : -1;
+    // The log goes only once its copy is complete; a missing backup
+    // directory is made, as for the backup of a rewrite.
+    if (!dos_make_parent_dirs(target.c_str()) || !copy_file(log, target.c_str())) {
+        report_on_stderr(kFmtWriteFailed, target.c_str());
+        return -1;
+    }
+    if (dos_remove(log)) return 0;
+    report_on_stderr(kFmtCannotDelete, log);
+    return -1;
+}
+
+int load_stop_reason(long errors_before) {
+    if (ui_errors_reported > errors_before) return kExitNoMemory;
+    FileStatus st;
+    if (log_is_open() && log_access.log_stream.status(&st) && st.size < static_cast<int64_t>(log_access.log_size))
+        return kExitLogShrank;
+    const TitleRecord* end = title_store.last_title;
+    if (end && end->kind == title_kind::end_of_data) {
+        const TitleInfo* i = title_info(const_cast<TitleRecord*>(end));
+        if (i && i->file_no == log_access.cur_file && i->start_pos < log_access.log_size) return kExitTitleLimit;
+    }
+    return 0;
 }
 
 int driver_run(int argc, char** argv) {
@@ -372,7 +442,7 @@ int driver_run(int argc, char** argv) {
     }
     file_loop();
     end_of_run();
-    return 0;
+    return driver_state.exit_code;
 }
 
 int driver_dump_titles(int argc, char** argv) {
@@ -399,45 +469,55 @@ int driver_dump_titles(int argc, char** argv) {
             if (is_switch(argv[i])) continue;
             std::string name = argv[i];
             FileStatus st;
-            if (!dos_stat(name.c_str(), &st) || st.is_dir || !st.readable) {
-                dump_report_unreadable(name.c_str());
+            if (!dos_stat(name.c_str(), &st) || !st.is_regular || !st.readable) {
+                report_unreadable(name.c_str());
                 driver_state.read_failed = true;
+                note_exit_code(kExitUnreadable);
             }
         }
     }
     FileListResult list = build_file_list(argc, argv);
     if (list != FileListResult::ready || driver_state.no_file_named) {
         if (list == FileListResult::ready && !driver_state.read_failed)
-            dump_report_unreadable(log_files.current_log);
+            report_unreadable(log_files.current_log);
         end_of_run();
-        return 1;
+        return kExitUnreadable;
     }
     for (int i = 1; i <= log_files.file_count; ++i) {
         log_files.current_index = static_cast<int16_t>(i);
         if (log_files.file_count > 1) log_files_set_current(log_files.file_list[i]);
         if (log_open_file(i) != 0) {
-            dump_report_unreadable(log_files.current_log);
+            report_unreadable(log_files.current_log);
             driver_state.read_failed = true;
+            note_exit_code(kExitUnreadable);
             continue;
         }
+        clean_stale_temporaries_beside(log_files.current_log);
         if (title_memory_setup() != 0) {
             log_close();
             show_error_wait(kMsgNoMemory, true);
-            driver_state.read_failed = true;
+            note_exit_code(kExitNoMemory);
             break;
         }
         reader_reset();
         title_list_reset();
         std::memset(log_files.file_changed, 0, sizeof log_files.file_changed);
         if (run_options.script_level) script_clear_text_vars();
+        const long errors_before = ui_errors_reported;
         read_titles(kTitleLimit, kReadSilent);
+        // A load that stopped before the end of the log prints what it
+        // holds, and says why (memory has said so itself).
+        const int stopped = load_stop_reason(errors_before);
+        if (stopped == kExitTitleLimit) report_on_stderr(kFmtTooManyTitles, log_files.current_log);
+        if (stopped == kExitLogShrank) report_on_stderr(kFmtShrank, log_files.current_log);
+        if (stopped) note_exit_code(stopped);
         log_close();
         dump_title_store(stdout);
         give_titles_back();
         if (settings.start_mode >= 8) break;  // one load held every file
     }
     std::fflush(stdout);
-    const int code = driver_state.read_failed ? 1 : 0;
+    const int code = driver_state.exit_code;
     end_of_run();
     return code;
 }

@@ -7,18 +7,39 @@
 
 namespace rova {
 
+// Exit codes of the program. When a run meets several of these, the first
+// one met is its exit code.
+constexpr int kExitOk = 0;
+constexpr int kExitUnreadable = 1;   // --dump-titles: a log could not be read;
+                                     // an interactive run: no terminal
+constexpr int kExitUsage = 2;        // an unknown long option, --dump-titles without a log
+constexpr int kExitNoMemory = 3;     // --dump-titles: memory ran out, a load stopped early
+constexpr int kExitTitleLimit = 4;   // --dump-titles: a log has more titles than one load holds
+constexpr int kExitLogShrank = 5;    // --dump-titles: a log grew shorter while it was read
+constexpr int kExitNotDisposed = 6;  // a batch run: a log could not be deleted or backed up
+                                     // as "ﾊﾞｯﾁ" asks (it is kept)
+
 // argv[0] is the program path; long options have been taken out. Returns
-// the exit code: 0, or 1 when an interactive run found no terminal.
+// the exit code: 0, kExitUnreadable when an interactive run found no
+// terminal, kExitNotDisposed when a batch run kept a log it had to dispose
+// of.
 int driver_run(int argc, char** argv);
 
 // --dump-titles: the same start-up without a console, then every log of the
 // run read whole and its records printed (long_options.h gives the format).
-// 0, or 1 when a log could not be read.
+// 0, or one of the codes above, each failure said on standard error.
 int driver_dump_titles(int argc, char** argv);
 
 // The log loaded now, disposed of after a successful batch organization as
-// "ﾊﾞｯﾁ" (batch_action) asks: 0 kept, 1 deleted, 2 backed up. Returns 0, or -1
-// when the backup could not be made (the log is then kept).
+// "ﾊﾞｯﾁ" (batch_action) asks: 0 kept, 1 deleted, 2 backed up (missing
+// directories of the backup directory are made). Returns 0, or -1 when the
+// log could not be deleted or backed up: the log is then kept and the
+// failure has been said on standard error.
 int dispose_organized_log();
+
+// Why the load of the open log stopped before its end, as an exit code of
+// --dump-titles (0: it did not). `errors_before`: ui_errors_reported before
+// the load.
+int load_stop_reason(long errors_before);
 
 }  // namespace rova

@@ -21,9 +21,16 @@ struct DriverState {
     bool read_failed = false;     // a log could not be read (exit code of --dump-titles)
     bool messages_to_stderr = false;  // --dump-titles: errors are plain lines on stderr
     int16_t loaded_file_no = 0;   // current_index of the file whose titles are loaded
+    int exit_code = 0;            // the first failure of the run (driver_run.h), 0 none
 };
 
+
 extern DriverState driver_state;
+
+// Keeps `code` as the run's exit code unless an earlier failure gave one.
+inline void note_exit_code(int code) {
+    if (driver_state.exit_code == 0) driver_state.exit_code = code;
+}
 
 void driver_state_reset();
 

@@ -57,7 +57,13 @@ constexpr char kHelp[] =
     "  0  正常 (ok)\n"
     "  1  読めないログ、書けない出力 (--dump-titles, --export: a log could not be read,\n"
     "     the output could not be written)\n"
-    "  2  誤ったオプション、ログの指定がない (bad option, no log named)\n"
+    "  2  誤ったオプション、ログの指定がない、カーソルを置けない端末 (bad option, no log\n"
+    "     named, a terminal that cannot place the cursor)\n"
+    "  3  メモリ不足で途中まで (--dump-titles, --export: out of memory, the load stopped)\n"
+    "  4  ﾀｲﾄﾙ数の上限 (9999) で途中まで (the 9999-title limit stopped the load)\n"
+    "  5  読み込み中にログが短くなった (the log shrank while it was read)\n"
+    "  6  ﾊﾞｯﾁ: ログを始末できない (batch: a log could not be deleted or backed up)\n"
+    "  129 端末がなくなった、143 SIGTERM (ended from outside; the read state is saved)\n"
     "  --grep: 0 見つかった (found), 1 見つからない (none), 2 エラー (error)\n";
 
 // Field text for the dump: UTF-8, and never a TAB or line end that would

@@ -91,7 +91,7 @@ std::string full_dir_path(const std::string& text) {
     std::vector<std::string> parts;
     if (!absolute) {
         bool unused = false;
-        parts = split_path(dos_current_dir(), &unused);
+        parts = split_path(dos_working_dir(), &unused);
     }
     for (const std::string& e : rel) {
         if (e == ".") continue;
@@ -212,7 +212,7 @@ bool starts_with_path(const std::string& text, const std::string& prefix) {
 
 // The answer relative to the current directory, or "" when it is not below it.
 std::string relative_to_current(const std::string& path) {
-    std::string cwd = dos_current_dir();
+    std::string cwd = dos_working_dir();
     append_separator(cwd);
     if (path.size() <= cwd.size() || !starts_with_path(path, cwd)) return {};
     return path.substr(cwd.size());

@@ -11,6 +11,8 @@
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/dirs.h"
+#include "reader/log_file.h"
+#include "reader/log_files.h"
 #include "reader/read_driver.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -20,6 +22,15 @@
 namespace rova {
 
 char after_copy_line_number[24] = "1";
+
+const char kFmtIsTheLog[] =
+    "%s\x82\xcd\xdb\xb8\xde\xcc\xa7\xb2\xd9\x82\xc8\x82\xcc\x82\xc5\x8fo\x97\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9"
+    "\x82\xf1\x81"
+    "B";
+
+const char kFmtNotPlainFile[] =
+    "%s\x82\xcd\x92\xca\x8f\xed\x82\xcc\xcc\xa7\xb2\xd9\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81"
+    "B";
 
 namespace {
 
@@ -54,6 +65,18 @@ void show_with_name(const char* format, const std::string& name) {
 }
 
 bool has(const TitleRecord* r, uint16_t flag) { return (r->flags & flag) != 0; }
+
+// Whether the file is a log of the run (the one open, or one of the list):
+// writing into it would change the bytes the titles point to, and a batch
+// run would then dispose of it.
+bool is_a_log_of_the_run(const FileStatus& st) {
+    FileStatus l;
+    if (log_access.log_stream.is_open() && log_access.log_stream.status(&l) && dos_same_file(l, st)) return true;
+    if (dos_stat(log_files.current_log, &l) && dos_same_file(l, st)) return true;
+    for (int n = 1; n <= log_files.file_count; ++n)
+        if (log_files.file_list[n] && dos_stat(log_files.file_list[n], &l) && dos_same_file(l, st)) return true;
+    return false;
+}
 bool is_end(const TitleRecord* r) { return r->kind == title_kind::end_of_data; }
 
 bool starts_with_macro(const char* text, char c) { return text[0] == '$' && text[1] == c; }
@@ -83,25 +106,61 @@ bool OutputFile::write(const char* text) {
         if (*p == '\n') bytes += '\r';
         bytes += *p;
     }
-    return f.write(bytes.data(), bytes.size());
+    if (!replace_) {
+        pending_ += bytes;  // appended as one piece at the next flush
+        return !failed_;
+    }
+    if (!f.write(bytes.data(), bytes.size())) failed_ = true;
+    return !failed_;
+}
+
+// One append, under the file's lock, at the end as it is now (over an
+// end-of-file byte 1Ah): another run appending to the same file waits, so
+// pieces never mix or overwrite each other. A piece that cannot be written
+// whole is taken back.
+bool OutputFile::append_pending() {
+    if (pending_.empty()) return true;
+    if (!file_.lock()) return false;
+    FileStatus st;
+    bool ok = file_.status(&st);
+    int64_t pos = ok ? st.size : 0;
+    unsigned char last = 0;
+    const bool over_eof = ok && pos > 0 && file_.seek(pos - 1) && file_.read(&last, 1) == 1 && last == 0x1A;
+    if (over_eof) --pos;
+    ok = ok && file_.seek(pos) && file_.write(pending_.data(), pending_.size()) && file_.flush();
+    if (!ok && st.size >= 0) {
+        file_.truncate(st.size);
+        if (over_eof && file_.seek(st.size - 1)) file_.write(&last, 1);
+        file_.flush();
+    }
+    file_.unlock();
+    pending_.clear();
+    return ok;
 }
 
 bool OutputFile::flush() {
     DosFile& f = replace_ ? replace_->file() : file_;
-    return f.is_open() && f.flush();
+    if (!f.is_open()) return false;
+    if (!(replace_ ? f.flush() : append_pending())) failed_ = true;
+    return !failed_;
 }
 
 bool OutputFile::close() {
-    bool ok = true;
+    bool ok = !failed_;
     if (replace_) {
-        if (replace_->ok()) ok = replace_->commit();
+        // Only a complete replacement takes the old file's place.
+        if (replace_->ok() && ok) ok = replace_->commit();
         replace_.reset();
     } else if (file_.is_open()) {
-        ok = file_.flush();
+        ok = append_pending() && ok;
         file_.close();
     }
+    pending_.clear();
+    failed_ = false;
     return ok;
 }
+
+std::string name_to_offer(const char* answer) { return answer[0] == '>' ? answer + 1 : answer; }
 
 bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
     out->close();
@@ -110,9 +169,18 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
     const char* path = out->name_.c_str();
     FileStatus st;
     const bool exists = dos_stat(path, &st) && !st.is_dir;
+    if (exists && !st.is_regular) {
+        show_with_name(kFmtNotPlainFile, out->name_);
+        return false;
+    }
+    if (exists && is_a_log_of_the_run(st)) {
+        show_with_name(kFmtIsTheLog, out->name_);
+        return false;
+    }
     if (!exists) {
         if (count_lines) std::snprintf(after_copy_line_number, sizeof after_copy_line_number, "1");
-        return open_creating_dirs(path, FileMode::write_binary, &out->file_);
+        // Not truncated: another run may have made the file just now.
+        return open_creating_dirs(path, FileMode::update_create_binary, &out->file_);
     }
     int64_t pos = -1;
     {
@@ -143,13 +211,12 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
         }
         return true;
     }
-    if (pos < 0 || !out->file_.open(path, FileMode::update_binary) || !out->file_.seek(pos)) {
+    if (pos < 0 || !out->file_.open(path, FileMode::update_binary, OpenCheck::regular)) {
         out->file_.close();
         show_with_name(kMsgOpenFailed, out->name_);
         return false;
     }
-    // The end-of-file byte is overwritten; anything after the new text
-    // would be a remainder of it.
+    // Each append finds the end (and an end-of-file byte) anew.
     return true;
 }
 
@@ -373,9 +440,9 @@ int export_titles(TitleRecord* current, int kind) {
     if (print_after) {
         print_file(target);
     } else {
-        sjis_copy_cut(settings.cut_default_file, name, sizeof settings.cut_default_file - 1);
+        sjis_copy_cut(settings.cut_default_file, name_to_offer(name).c_str(), sizeof settings.cut_default_file - 1);
         if (settings.after_copy_command[0]) {
-            const std::string command = build_after_copy_command(name);
+            const std::string command = build_after_copy_command(name_to_offer(name).c_str());
             run_external_command(command.c_str(), "");
         }
     }
@@ -428,7 +495,9 @@ int export_title_list() {
         return 1;
     }
     if (print_after) print_file(target);
-    else sjis_copy_cut(settings.title_list_default_file, name, sizeof settings.title_list_default_file - 1);
+    else
+        sjis_copy_cut(settings.title_list_default_file, name_to_offer(name).c_str(),
+                      sizeof settings.title_list_default_file - 1);
     return 1;
 }
 

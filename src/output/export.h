@@ -47,25 +47,48 @@ public:
     bool is_open() const;
     // The file's name without a leading ">".
     const std::string& name() const { return name_; }
-    // Writes text, each LF as CR LF. false on failure.
+    // Writes text, each LF as CR LF. false on failure. An appending file
+    // keeps the text until the next flush or close, which append it in one
+    // piece under the file's lock (another run appending to the same file
+    // meanwhile waits): what is written between two flushes (one title)
+    // is never torn apart or mixed with another run's text.
     bool write(const char* text);
-    // Flushes what was written; false on failure.
+    // Writes out what was written; false on failure.
     bool flush();
     // Flushes and closes (a replaced file is renamed into place). false when
-    // the last bytes could not be written.
+    // the last bytes could not be written. A replacement that failed on the
+    // way (any write or flush) is thrown away: the old file stays whole.
     bool close();
 
 private:
     friend bool open_output_file(const char* name, bool count_lines, OutputFile* out);
+    bool append_pending();
+
     std::string name_;
     DosFile file_;
     std::unique_ptr<ReplaceFile> replace_;
+    std::string pending_;  // appending: the text since the last flush
+    bool failed_ = false;  // a write or flush failed since the open
 };
+
+// The name to offer next time for an answer: without the leading ">", so
+// that Return on the offered name appends instead of replacing again.
+std::string name_to_offer(const char* answer);
 
 // Opens name for writing as described above. With count_lines the lines
 // already in the file are counted into after_copy_line_number. false after
-// "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗" (shown with a wait).
+// "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗" (shown with a wait), or after kFmtNotPlainFile for a
+// FIFO or a device, which is never written to (it would block, or never
+// end when its lines are counted), or after kFmtIsTheLog for a log of the
+// run itself.
 bool open_output_file(const char* name, bool count_lines, OutputFile* out);
+
+// %sは通常のﾌｧｲﾙではありません。 (a log or an output file that is a FIFO,
+// a device or a socket)
+extern const char kFmtNotPlainFile[];
+// %sはﾛｸﾞﾌｧｲﾙなので出力できません。 (an output file that is a log of the
+// run, by identity: the same file under any name)
+extern const char kFmtIsTheLog[];
 
 // 0 written; -1 after "%sﾌｧｲﾙの書き出し失敗" (the file is closed).
 int write_output_line(const char* text, OutputFile& out);

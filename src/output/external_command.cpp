@@ -35,7 +35,7 @@ std::vector<std::string>& print_files() {
 }  // namespace
 
 int run_external_command(const char* command, const char* message) {
-    const std::string dir = dos_current_dir();
+    const std::string dir = dos_working_dir();
     con_child_begin();
     if (message && message[0]) con_write(message);
     ProcessResult r;

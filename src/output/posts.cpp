@@ -96,35 +96,45 @@ void set_counter_texts(long n) {
 
 // The selected titles from t on go into the message-number list ("12-15,20")
 // and lose their selection, so that they get no reply of their own; t keeps
-// its selection. The walk stops once the list is longer than limit.
+// its selection. A title is taken only when the list with it (its pending
+// run closed) still fits in limit bytes: the first that does not fit ends
+// the walk with "選択件数が多すぎます。別発言操作をしてください。", and it and
+// the titles after it stay selected for replies of their own. So every title
+// taken is named in the list the header shows.
 std::string take_message_numbers(TitleRecord* t, long limit) {
-    std::string list;
+    std::string list;  // without the pending run's end
     unsigned long prev = 0;
     bool any = false, run = false;
+    auto closed = [&](const std::string& l, bool r, unsigned long p) { return r ? l + "-" + std::to_string(p) : l; };
     for (TitleRecord* r = t; r && !is_end(r) && title_store.selected_count > 0; r = r->next) {
         if (!is_selected(r)) continue;
-        if (static_cast<long>(list.size()) > limit) {
+        const unsigned long n = title_info(r)->msg_no;
+        std::string next_list = list;
+        bool next_run = run;
+        if (n != 0) {
+            if (!any) {
+                next_list = std::to_string(n);
+            } else if (n == prev + 1) {
+                next_run = true;
+            } else {
+                next_list = closed(list, run, prev) + "," + std::to_string(n);
+                next_run = false;
+            }
+        }
+        const unsigned long next_prev = n != 0 ? n : prev;
+        if (r != t && static_cast<long>(closed(next_list, next_run, next_prev).size()) > limit) {
             con_message(kMsgTooMany);
             break;
         }
         title_set_mark(r, title_flag::selected, false);
-        const unsigned long n = title_info(r)->msg_no;
         if (n == 0) continue;
-        if (!any) {
-            list = std::to_string(n);
-            any = true;
-        } else if (n == prev + 1) {
-            run = true;
-        } else {
-            if (run) list += "-" + std::to_string(prev);
-            run = false;
-            list += "," + std::to_string(n);
-        }
-        prev = n;
+        list = next_list;
+        run = next_run;
+        prev = next_prev;
+        any = true;
     }
-    if (run) list += "-" + std::to_string(prev);
     title_set_mark(t, title_flag::selected, true);
-    return list;
+    return closed(list, run, prev);
 }
 
 // Where a quoted piece is cut: after `at` bytes, one byte later when that
@@ -425,7 +435,7 @@ int post_titles(TitleRecord* current, int mode) {
         dos_remove(quote.c_str());
     }
     free_content_lines();
-    sjis_copy_cut(settings.post_file, answer, sizeof settings.post_file - 1);
+    sjis_copy_cut(settings.post_file, name_to_offer(answer).c_str(), sizeof settings.post_file - 1);
     return 1;
 }
 

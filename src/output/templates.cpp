@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "output/capture_access.h"
 #include "platform/sjis.h"
+#include "platform/text.h"
 #include "reader/content.h"
 #include "reader/log_files.h"
 #include "store/title_store.h"
@@ -121,7 +122,11 @@ int copy_window(char* dst, const char* src) {
     set_copy_window(0, 80);
     int n = 0;
     const int len = src ? static_cast<int>(std::strlen(src)) : 0;
-    for (int i = start; i < end && i < len;) {
+    // The window starts at a character: one that it cuts in two is left
+    // out (its second byte alone could be any byte, even a separator).
+    int i = 0;
+    while (i < start && i < len) i += sjis_pair_at(src, i) ? 2 : 1;
+    for (; i < end && i < len;) {
         if (sjis_pair_at(src, i)) {
             if (i + 1 >= end) break;
             dst[n++] = src[i];
@@ -129,7 +134,11 @@ int copy_window(char* dst, const char* src) {
             i += 2;
             continue;
         }
-        if (static_cast<uint8_t>(src[i]) >= 0x20) dst[n++] = src[i];
+        // A lead byte whose second byte is not in the value (a field cut in
+        // the middle of a character) would pair with the byte the template
+        // puts after the value: it is dropped.
+        const bool lone_lead_at_end = sjis_is_lead(static_cast<uint8_t>(src[i])) && (i + 1 >= len || i + 1 >= end);
+        if (static_cast<uint8_t>(src[i]) >= 0x20 && !lone_lead_at_end) dst[n++] = src[i];
         ++i;
     }
     dst[n] = 0;
@@ -584,7 +593,11 @@ std::string file_name_safe(const std::string& value) {
             ++i;
             continue;
         }
-        if (value[i] == '/' || value[i] == '\\') continue;
+        // A lead byte without its second byte goes too: once the bytes
+        // around it are gone it could pair with what follows, and the byte
+        // after that pair (a separator that was its second byte) would
+        // stand alone.
+        if (value[i] == '/' || value[i] == '\\' || sjis_is_lead(static_cast<uint8_t>(value[i]))) continue;
         s += value[i];
     }
     if (s == "." || s == "..") s.assign(s.size(), '_');
@@ -739,12 +752,15 @@ struct Renderer {
     int len = 0;
     bool full = false;
     bool reply_seen = false;
+    bool window_set = false;  // a "$(" form came since the last value
     std::size_t reply_rest = 0;
     bool from_value[kTemplateMax + 1] = {};
 
+    // bytes holds exactly n bytes (a macro letter may be a single char): a
+    // lead byte at its end is never paired with what lies beyond.
     void append(const char* bytes, int n, bool value) {
         for (int i = 0; i < n && !full;) {
-            const int step = sjis_pair_at(bytes, i) && i + 1 < n ? 2 : 1;
+            const int step = i + 1 < n && sjis_pair_at(bytes, i) ? 2 : 1;
             if (len + step > kTemplateMax) {
                 full = true;
                 break;
@@ -766,6 +782,7 @@ struct Renderer {
         const std::string cut_v = v.size() > kTemplateMax ? v.substr(0, kTemplateMax) : v;
         const int n = copy_window(buf, cut_v.c_str());
         append(buf, n, true);
+        window_set = false;
     }
 
     // A ".." (or ".") path element made with bytes of a value is not a
@@ -787,10 +804,12 @@ struct Renderer {
     }
 };
 
+// The log's own name as given (the display name is cut and upper-cased: a
+// command given it would not find the file).
 std::string log_path() { return log_files.current_log; }
-std::string log_name() { return log_files.current_base; }
+std::string log_name() { return dos_base_name(log_files.current_log); }
 std::string log_stem() {
-    std::string s = log_files.current_base;
+    std::string s = log_name();
     const std::size_t dot = s.find('.');
     return dot == std::string::npos ? s : s.substr(0, dot);
 }
@@ -902,9 +921,15 @@ int Template::render(char* out, TemplateUse use) const {
         if (r.full) break;
         switch (p.kind) {
             case kLiteral: r.append(p.literal.data(), static_cast<int>(p.literal.size()), false); break;
-            case kWindow: set_copy_window(p.a, p.b); break;
+            case kWindow:
+                set_copy_window(p.a, p.b);
+                r.window_set = true;
+                break;
             case kMacro: {
                 std::string v;
+                // The message-number list is not cut to the 80 bytes of a
+                // value: every title it names was taken for this reply.
+                if (p.c == 'k' && !r.window_set) set_copy_window(0, kTemplateMax);
                 if (macro_value(r, p.c, &v)) r.value(v);
                 else r.append(&p.c, 1, false);
                 break;

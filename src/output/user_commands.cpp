@@ -124,14 +124,21 @@ std::string through(const std::string& v, Window& w) {
     w.set = false;
     std::string out;
     const int len = static_cast<int>(v.size());
-    for (int i = start; i < end && i < len;) {
+    // From the first whole character at or after start: a character cut in
+    // two by the window is left out.
+    int i = 0;
+    while (i < start && i < len) i += sjis_pair_at(v.c_str(), i) ? 2 : 1;
+    for (; i < end && i < len;) {
         if (sjis_pair_at(v.c_str(), i)) {
             if (i + 1 >= end) break;
             out.append(v, static_cast<std::size_t>(i), 2);
             i += 2;
             continue;
         }
-        if (static_cast<uint8_t>(v[i]) >= 0x20) out += v[i];
+        // A lead byte without its second byte would take the command's next
+        // character as its own.
+        const bool lone_lead_at_end = sjis_is_lead(static_cast<uint8_t>(v[i])) && (i + 1 >= len || i + 1 >= end);
+        if (static_cast<uint8_t>(v[i]) >= 0x20 && !lone_lead_at_end) out += v[i];
         ++i;
     }
     return out;
@@ -520,7 +527,7 @@ int run_user_command(TitleRecord* current, int line_offset, int choice) {
         return 1;
     }
 
-    const std::string dir = dos_current_dir();
+    const std::string dir = dos_working_dir();
     con_child_begin();
     const ProcessResult r = process_run_shell(command.c_str());
     // The plain terminal shows the command's output until a key is pressed;

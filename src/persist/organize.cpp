@@ -64,6 +64,9 @@ constexpr char kWordMajor[] = "\x91\xe5";
 constexpr char kMsgWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
 
 // %sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか整理できません。ﾛｸﾞﾌｧｲﾙは残します。
+// %sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。
+constexpr char kMsgCannotEnterLogDir[] =
+    "%s\xc3\xde\xa8\xda\xb8\xc4\xd8\x82\xc9\x88\xda\x82\xea\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x81" "C\x90\xae\x97\x9d\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81" "B";
 constexpr char kMsgLogTooLong[] =
     "%s\xcc\xa7\xb2\xd9\x82\xcd\xc0\xb2\xc4\xd9\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xc4\x93r\x92\x86\x82"
     "\xdc\x82\xc5\x82\xb5\x82\xa9\x90\xae\x97\x9d\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B\xdb\xb8"
@@ -81,6 +84,7 @@ struct Organizer {
     std::string name;           // as the template made it (a leading '>' kept)
     std::string key;            // its full path: the unread memory key
     OutputFile out;
+    TextEncoding encoding = TextEncoding::sjis;  // of its text
     int32_t unread_position = 0;
     bool all_read = true;
     int chosen_slot = -1;       // the template slot of the current title
@@ -91,8 +95,13 @@ struct Organizer {
     std::string replacement;
 
     // ">" names already replaced in this run: later titles are appended,
-    // so that a run never replaces what it wrote itself.
+    // so that a run never replaces what it wrote itself. A replacement that
+    // failed leaves the old file whole, and the name is not replaced again
+    // in the run (with the titles that came later alone) nor appended to:
+    // its titles are not written.
     std::set<std::string> replaced;
+    std::set<std::string> replace_failed;
+    bool replacing_now = false;  // the open file replaces its old one
 
     // 0 not organized, 1 major, 2 detailed; for the log named by mark_owner.
     int organized_mark = 0;
@@ -175,9 +184,11 @@ struct NameBuilder {
     bool full = false;
     bool value_seen = false;  // a macro came before anything was written
 
+    // bytes holds exactly n bytes (often a single char on the stack): a
+    // lead byte at its end is never paired with what lies beyond.
     void add(const char* bytes, std::size_t n, bool value) {
         for (std::size_t i = 0; i < n && !full;) {
-            const std::size_t step = sjis_pair_at(bytes, static_cast<int>(i)) && i + 1 < n ? 2 : 1;
+            const std::size_t step = i + 1 < n && sjis_pair_at(bytes, static_cast<int>(i)) ? 2 : 1;
             if (out.size() + step > static_cast<std::size_t>(kCategoryNameMax)) {
                 full = true;
                 break;
@@ -455,6 +466,8 @@ void start_run(bool batch) {
     g.failed_name.clear();
     g.replacement.clear();
     g.replaced.clear();
+    g.replace_failed.clear();
+    g.replacing_now = false;
 }
 
 // ------------------------------------------------------------ the unread memory line of a category file
@@ -516,12 +529,7 @@ void store_unread_line() {
         put_unread_line(g.key.c_str(), value);
         return;
     }
-    const char* value = nullptr;
-    const int slot = find_key(g.key, &value);
-    if (slot >= 0) {
-        far_free(unread_memory.unread_lines[static_cast<std::size_t>(slot)]);
-        unread_memory.unread_lines[static_cast<std::size_t>(slot)] = nullptr;
-    }
+    drop_unread_line(g.key.c_str());
 }
 
 // The title cache of a category file is touched, so that it reads as
@@ -537,6 +545,15 @@ void touch_title_cache(const std::string& plain) {
 }
 
 // ------------------------------------------------------------ replacement names
+
+// The open file was replacing its old one and failed: the old one stays.
+void note_failed_replacement() {
+    if (!g.replacing_now) return;
+    const std::string plain = without_replace_mark(g.name);
+    g.replaced.erase(plain);
+    g.replace_failed.insert(plain);
+    g.replacing_now = false;
+}
 
 // 0 no name given (always in batch runs), 1 a new name in name, 2 ESC.
 int ask_replacement_file(std::string* name) {
@@ -585,13 +602,22 @@ int select_category_file(int index, const std::string* reopen = nullptr, const s
 
     for (;;) {
         const std::string plain = without_replace_mark(name);
+        if (name[0] == '>' && g.replace_failed.count(plain)) {
+            // Its replacement failed (and was reported): the old file stays.
+            g.failed_write = true;
+            return -1;
+        }
         const bool replacing = name[0] == '>' && !g.replaced.count(plain);
         FileStatus st;
         const bool existed = dos_stat(plain.c_str(), &st) && !st.is_dir;
         const int rc = existed && !replacing ? 0 : 2;
         const std::string open_name = replacing ? name : plain;
         if (open_output_file(open_name.c_str(), false, &g.out)) {
+            // A category file is a log: it keeps its own encoding; a new
+            // one (or a replacement) takes the log's.
+            g.encoding = replacing ? log_encoding() : log_encoding_for(plain.c_str());
             if (replacing) g.replaced.insert(plain);
+            g.replacing_now = replacing;
             if (name != origin) {
                 g.failed_name = origin;
                 g.replacement = name;
@@ -639,13 +665,17 @@ int write_category_content(TitleRecord* rec) {
         }
         bool ok = true;
         for (int k = 0; k < n - 1 && content_lines[k]; ++k) {
-            if (write_output_line(content_lines[k], g.out) < 0) {
+            if (write_output_line(sjis_to_text(g.encoding, content_lines[k]).c_str(), g.out) < 0) {
                 ok = false;
                 break;
             }
             free_content_line(k);
         }
         free_content_lines();
+        // One title is one append: a run organizing into the same file at
+        // the same time never tears it. (A failure is reported as the file
+        // is closed below.)
+        if (ok && !g.out.flush()) ok = false;
         if (ok) {
             if (count && g.all_read) {
                 if (read) ++g.unread_position;
@@ -656,6 +686,7 @@ int write_category_content(TitleRecord* rec) {
         // The file failed under this title: what it holds so far keeps its
         // line, and the user may name another file for the title.
         const std::string failed = g.name;
+        note_failed_replacement();
         const std::string origin = origin_of(failed);
         close_category_file(true);
         g.failed_name = origin;
@@ -701,6 +732,7 @@ void close_category_file(bool update) {
     if (!update || g.name.empty()) return;
     const std::string plain = without_replace_mark(g.name);
     if (!g.out.close()) {
+        note_failed_replacement();
         char msg[kCategoryNameMax + 64];
         std::snprintf(msg, sizeof msg, kMsgWriteFailed, plain.c_str());
         con_message_wait(msg);
@@ -712,6 +744,7 @@ void close_category_file(bool update) {
     g.key.clear();
     g.unread_position = 0;
     g.all_read = true;
+    g.replacing_now = false;
 }
 
 int organize_title(TitleRecord* rec, bool batch, bool detailed) {
@@ -749,7 +782,8 @@ int organize_title(TitleRecord* rec, bool batch, bool detailed) {
     if (line && (rc == 3 || group != rec)) {
         std::string text = (rc == 2 || every_group_line) ? group_text : own_text;
         text += '\n';
-        if (write_output_line(text.c_str(), g.out) < 0) {
+        if (write_output_line(sjis_to_text(g.encoding, text).c_str(), g.out) < 0) {
+            note_failed_replacement();
             close_category_file(true);
             g.failed_write = true;
             return -1;
@@ -837,8 +871,15 @@ int organize_log_batch(int detailed) {
 }
 
 int organize_from_list(int detailed) {
-    const std::string back = dos_current_dir();
-    enter_dir_creating(settings.log_drive, settings.log_dir);
+    const std::string back = dos_working_dir();
+    if (enter_dir_creating(settings.log_drive, settings.log_dir) != 0) {
+        // Category files go nowhere else than the log directory.
+        leave_dir(settings.log_drive, back.c_str());
+        std::string msg(std::strlen(settings.log_dir) + sizeof kMsgCannotEnterLogDir, '\0');
+        std::snprintf(msg.data(), msg.size(), kMsgCannotEnterLogDir, settings.log_dir);
+        con_message_wait(msg.c_str());
+        return 0;
+    }
     const int r = organize_log(detailed);
     leave_dir(settings.log_drive, back.c_str());
     return r;
@@ -861,6 +902,8 @@ void organize_state_reset() {
     g.failed_name.clear();
     g.replacement.clear();
     g.replaced.clear();
+    g.replace_failed.clear();
+    g.replacing_now = false;
     g.organized_mark = 0;
     g.mark_owner.clear();
     organize_values = OrganizeValues{};

@@ -33,6 +33,14 @@ namespace {
 constexpr char kGaugeRewriting[] = "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x8f" "C\x90\xb3\x92\x86";
 // %sﾌｧｲﾙの書き出し失敗
 constexpr char kFmtOutputFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
+// %s ﾌｧｲﾙが変更されているので，修正しません
+constexpr char kFmtChangedNoRewrite[] =
+    "%s \xcc\xa7\xb2\xd9\x82\xaa\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x82\xcc\x82\xc5\x81"
+    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
+// %s ﾌｧｲﾙは書き込み中なので，修正しません (another program holds it open)
+constexpr char kFmtBeingWritten[] =
+    "%s \xcc\xa7\xb2\xd9\x82\xcd\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x92\x86\x82\xc8\x82\xcc\x82\xc5\x81"
+    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
 // %sﾌｧｲﾙの書き込みに失敗
 constexpr char kFmtWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s";
 
@@ -86,19 +94,21 @@ bool uses_crlf(const char* path) {
     return true;
 }
 
-// The backup copy, written whole before it replaces an older backup. false
-// after the failure was reported.
+// The backup copy, written whole before it replaces an older backup, with
+// the permission bits of the log. false after the failure was reported.
 bool copy_file(const char* from, const std::string& to) {
     if (dos_full_path(to.c_str()) == dos_full_path(from)) {
         message_wait(kFmtWriteFailed, to);  // the backup would be the log itself
         return false;
     }
-    {
-        DosFile touch;  // makes the missing directories (reports a failure)
-        if (!open_creating_dirs(to.c_str(), FileMode::append_binary, &touch)) return false;
+    // Missing directories are made, but no file: a crash before the copy is
+    // complete leaves the old backup or none, never an empty one.
+    if (!dos_make_parent_dirs(to.c_str())) {
+        message_wait(kTextFileOpenFailed, to);
+        return false;
     }
     DosFile in;
-    ReplaceFile out(to.c_str(), false);
+    ReplaceFile out(to.c_str(), false, from);  // the log's permission bits
     bool ok = in.open(from, FileMode::read_binary) && out.ok();
     static char buf[65536];
     while (ok) {
@@ -122,10 +132,14 @@ public:
 
 private:
     bool open_outputs();
+    std::vector<TitleRecord*> log_order() const;
     bool copy_range(TitleRecord* rec, uint32_t from, uint32_t to);
     bool put(const char* piece);
     bool walk();
     bool write_section();
+    bool still_the_log_that_was_read(FileStatus* now);
+    bool carry_tail();
+    void carry_late_tail();
     bool replace_log();
     void fail_back();
 
@@ -139,6 +153,12 @@ private:
     bool written_ = false;
     std::unique_ptr<ReplaceFile> out_;
     uint64_t out_len_ = 0;
+    // The log as it was when the rewrite began, held open: its identity,
+    // and how far its bytes are in the new file (the data end of the load,
+    // then every tail carried over).
+    DosFile orig_;
+    FileStatus orig_st_;
+    int64_t carried_ = -1;
     // The new section: its records, and the check line made from the new
     // log (the last title's place and the line there).
     std::vector<std::string> records_;
@@ -162,16 +182,27 @@ bool FileRewrite::put(const char* piece) {
     return true;
 }
 
-// Copies the log text [from, to) (to 0: to the end) in pieces as the log
-// reader reads them: NUL, CR and 1Ah dropped; a last piece without a line
-// end gets one.
+// Copies the log's bytes [from, to) (to 0: to the end) in pieces as the log
+// reader reads them, but unconverted (a log in UTF-8 or EUC-JP stays so):
+// NUL, CR and 1Ah dropped; a last piece without a line end gets one.
 bool FileRewrite::copy_range(TitleRecord* rec, uint32_t from, uint32_t to) {
     if (title_seek(rec, from) < 0) return true;  // nothing there
+    if (want_check_text_ && log_encoding() != TextEncoding::sjis) {
+        // The reader checks the text it reads (converted); the log's own
+        // bytes are what is copied.
+        char text[81];
+        if (log_gets(text, sizeof text)) {
+            std::snprintf(check_text_, sizeof check_text_, "%s", text);
+            con_clean_line(check_text_);
+        }
+        want_check_text_ = false;
+        if (log_seek(from) != 0) return true;
+    }
     char buf[81];
     while (to == 0 || log_tell() < to) {
         int n = sizeof buf;
         if (to != 0 && to - log_tell() + 1 < static_cast<uint32_t>(n)) n = static_cast<int>(to - log_tell() + 1);
-        if (!log_gets(buf, n)) break;
+        if (!log_gets_raw(buf, n)) break;
         const std::size_t len = std::strlen(buf);
         if (len > 0 && buf[len - 1] != '\n' && (log_eof() || (to != 0 && log_tell() >= to))) {
             buf[len] = '\n';
@@ -199,6 +230,41 @@ bool FileRewrite::open_outputs() {
     return true;
 }
 
+// The records of this file in the order of their bytes in the log. The
+// store need not be in that order: the comment tree moves the titles of a
+// room visited twice under its first visit. Separators have no bytes and
+// are no records of the new log; records that share a start keep their
+// order, those without bytes (a header made at its message's line) first.
+std::vector<TitleRecord*> FileRewrite::log_order() const {
+    struct Place {
+        uint32_t start;
+        bool empty;
+        std::size_t index;
+        TitleRecord* rec;
+    };
+    std::vector<Place> places;
+    TitleRecord* end = nullptr;
+    std::size_t index = 0;
+    for (TitleRecord* r = title_store.first_title; r; r = r->next) {
+        if (r->kind == title_kind::separator) continue;
+        const TitleInfo* i = title_info(r);
+        if (i->file_no != file_) continue;
+        if (r->kind == title_kind::end_of_data) {
+            end = r;
+            break;
+        }
+        places.push_back({i->start_pos, i->end_pos <= i->start_pos, index++, r});
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        if (a.start != b.start) return a.start < b.start;
+        return a.empty && !b.empty;
+    });
+    std::vector<TitleRecord*> order;
+    for (const Place& p : places) order.push_back(p.rec);
+    if (end) order.push_back(end);
+    return order;
+}
+
 // Every record of this file in log order: the designated ones are left out,
 // the others copied, and the cache records written with the new places.
 bool FileRewrite::walk() {
@@ -216,13 +282,21 @@ bool FileRewrite::walk() {
     std::unordered_map<TitleRecord*, uint16_t> new_number;
     bool first = true;
     long passed = 0;
-    for (TitleRecord* r = s.first_title; r; r = r->next) {
+    const std::vector<TitleRecord*> order = log_order();
+    // Where the data of the load ends (the end-of-data record's place).
+    const uint32_t data_end = !order.empty() && order.back()->kind == title_kind::end_of_data
+                                  ? title_info(order.back())->start_pos
+                                  : 0;
+    // Where the copy of this file's bytes ends: the data end of the load, or,
+    // for a file that is not the last of a joined list, its last title's end.
+    carried_ = data_end;
+    if (order.empty() || order.back()->kind != title_kind::end_of_data) {
+        carried_ = 0;
+        for (TitleRecord* r : order) carried_ = std::max<int64_t>(carried_, title_info(r)->end_pos);
+    }
+    for (TitleRecord* r : order) {
         TitleInfo* i = title_info(r);
         const bool at_end = r->kind == title_kind::end_of_data;
-        if (i->file_no != file_) {
-            if (at_end) break;
-            continue;
-        }
         if (first) {
             // What comes before the first title is no title: it stays.
             first = false;
@@ -243,8 +317,12 @@ bool FileRewrite::walk() {
             check_text_[0] = 0;
             want_check_text_ = true;
         }
-        if (rewriting_ && !at_end) {
-            if (!copy_range(r, i->start_pos, i->end_pos)) return false;
+        // Only a record's own bytes are copied: nothing for one without
+        // any, up to the end of the data for one whose end is not known.
+        const uint32_t from = i->start_pos;
+        const uint32_t to = i->end_pos != 0 ? i->end_pos : (from < data_end ? data_end : from);
+        if (rewriting_ && !at_end && to > from) {
+            if (!copy_range(r, from, to)) return false;
             if (out_len_ > new_start) written_ = true;
             i = title_info(r);
         }
@@ -261,10 +339,13 @@ bool FileRewrite::walk() {
             next_line += c != counts_.end() ? c->second : 0;
             f.number = next_number++;
             new_number[r] = f.number;
-            // Titles whose group was removed join the area header before
-            // them, as a parse of the new log puts them.
-            auto g = r->group ? new_number.find(r->group) : new_number.end();
-            f.group_number = g != new_number.end() ? g->second : last_header ? last_header : f.number;
+            // A title belongs to the area header before it in the new log,
+            // as a parse puts it: also when its own header was removed, or
+            // when the comment tree moved it under an earlier visit of its
+            // room. A title that is its own group stays so.
+            const bool own = !r->group || r->group == r || title_kind_is_header(r->kind);
+            auto g = !own && r->group ? new_number.find(r->group) : new_number.end();
+            f.group_number = own ? f.number : last_header ? last_header : g != new_number.end() ? g->second : f.number;
             if (title_kind_is_header(r->kind)) last_header = f.number;
             if (rewriting_) {
                 f.start_pos = static_cast<uint32_t>(new_start);
@@ -273,7 +354,6 @@ bool FileRewrite::walk() {
             records_.push_back(format_cache_record(f, settings.short_cache_records != 0));
         }
         con_clear_message_line();
-        if (at_end) break;
     }
     con_gauge_update(total, total);
     if (all_read) unread_memory.unread_position = -unread_memory.unread_position;
@@ -291,13 +371,82 @@ bool FileRewrite::write_section() {
     return ok;
 }
 
+// Whether the name still names the file the rewrite began with, and it has
+// lost none of the bytes copied. *now: its status.
+bool FileRewrite::still_the_log_that_was_read(FileStatus* now) {
+    FileStatus by_name;
+    if (!orig_.is_open() || !dos_stat(path_.c_str(), &by_name) || !dos_same_file(by_name, orig_st_) ||
+        !orig_.status(now) || carried_ < 0 || now->size < carried_) {
+        message_wait(kFmtChangedNoRewrite, dos_base_name(path_.c_str()));
+        return false;
+    }
+    return true;
+}
+
+// Lines another program appended since the log was read are carried over
+// into the new file as they are (a final 1Ah is no text), until the log
+// stops growing; the rename follows at once.
+bool FileRewrite::carry_tail() {
+    static char buf[65536];
+    for (int round = 0; round < 1000; ++round) {
+        FileStatus now;
+        if (!still_the_log_that_was_read(&now)) return false;
+        if (now.size == carried_) return true;
+        if (!orig_.seek(carried_)) return false;
+        int64_t left = now.size - carried_;
+        while (left > 0) {
+            const std::size_t want = left < static_cast<int64_t>(sizeof buf) ? static_cast<std::size_t>(left) : sizeof buf;
+            const std::size_t n = orig_.read(buf, want);
+            if (n == 0) break;
+            std::size_t keep = n;
+            if (static_cast<int64_t>(n) == left && buf[n - 1] == 0x1A) --keep;
+            if (keep > 0 && !out_->file().write(buf, keep)) {
+                message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+                return false;
+            }
+            if (keep > 0) written_ = true;
+            carried_ += static_cast<int64_t>(n);
+            left -= static_cast<int64_t>(n);
+        }
+        if (!out_->file().flush()) {
+            message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+            return false;
+        }
+    }
+    message_wait(kFmtChangedNoRewrite, dos_base_name(path_.c_str()));
+    return false;
+}
+
+// What was appended to the old file between the last look and the rename
+// goes after the new file's end.
+void FileRewrite::carry_late_tail() {
+    FileStatus now;
+    if (!orig_.status(&now) || now.size <= carried_ || !orig_.seek(carried_)) return;
+    DosFile tail;
+    if (!tail.open(path_.c_str(), FileMode::append_binary, OpenCheck::regular)) return;
+    static char buf[65536];
+    for (int64_t left = now.size - carried_; left > 0;) {
+        const std::size_t n = orig_.read(buf, left < static_cast<int64_t>(sizeof buf) ? static_cast<std::size_t>(left) : sizeof buf);
+        if (n == 0 || !tail.write(buf, n)) break;
+        left -= static_cast<int64_t>(n);
+    }
+    tail.flush();
+}
+
 // The old content goes to its backup first; then the new log takes the old
-// one's name in one rename.
+// one's name in one rename. A log that another program holds open for
+// writing is not replaced (its next lines would go to the old file, which
+// no longer has the name).
 bool FileRewrite::replace_log() {
+    if (orig_.is_open() && orig_.written_elsewhere()) {
+        message_wait(kFmtBeingWritten, dos_base_name(path_.c_str()));
+        return false;
+    }
     const std::string backup = backup_name(path_.c_str());
     if (!backup.empty() && !copy_file(path_.c_str(), backup)) return false;
+    if (!carry_tail()) return false;
     if (!written_) {
-        // Every title was removed.
+        // Every title was removed (and nothing was appended meanwhile).
         dos_remove(path_.c_str());
         return true;
     }
@@ -305,6 +454,7 @@ bool FileRewrite::replace_log() {
         message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
         return false;
     }
+    carry_late_tail();
     return true;
 }
 
@@ -335,6 +485,10 @@ bool FileRewrite::run() {
         if (cache_) write_title_cache_section();
         return true;
     }
+    // The log itself, held from here to its replacement: what another
+    // program appends meanwhile is carried over, a log replaced or cut
+    // meanwhile is not rewritten.
+    if (orig_.open(path_.c_str(), FileMode::read_binary, OpenCheck::regular)) orig_.status(&orig_st_);
     if (!open_outputs() || !walk()) {
         fail_back();
         log_close();

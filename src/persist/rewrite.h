@@ -14,6 +14,14 @@
 // from the new file (not "**", which would be trusted even after the old
 // log is put back), and committed once the new log is in place. Any failure leaves the old
 // log untouched and saves the read state as if nothing had been rewritten.
+//
+// Nothing another program appends to the log is lost: the log is held open
+// from the start of the rewrite; just before the rename its name must still
+// name that file and it must hold every byte copied, and what it gained
+// meanwhile (the lines of a terminal program) is carried over into the new
+// file as it is. A log replaced or cut meanwhile is not rewritten, and
+// neither is a log that another program holds open for writing: its next
+// lines would go to the old file, which by then has no name.
 #pragma once
 
 #include <string>

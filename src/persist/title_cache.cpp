@@ -3,6 +3,7 @@
 // new one, then replaces the cache file).
 #include "persist/title_cache.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,13 @@ public:
             any = true;
             std::size_t n = std::strlen(piece);
             const bool lf = n > 0 && piece[n - 1] == '\n';
+            if (!lf && n + 1 < sizeof piece) {
+                // The read stopped early without a line end: a NUL byte
+                // (the line's rest up to its LF has gone with it) or the end
+                // of the file. No line the program writes: not whole.
+                line.append(piece, std::min(n, kLineKeep - std::min(kLineKeep, line.size())));
+                return true;
+            }
             if (lf) --n;
             if (line.size() + n > kLineKeep) cut = true;
             if (line.size() < kLineKeep) line.append(piece, std::min(n, kLineKeep - line.size()));
@@ -98,6 +106,13 @@ public:
         back_ = std::move(line);
         back_whole_ = whole;
         has_back_ = true;
+    }
+    // Where the next line begins (with nothing pushed back), and back there.
+    int64_t tell() { return has_back_ ? -1 : file_.tell(); }
+    bool seek(int64_t pos) {
+        has_back_ = false;
+        back_.clear();
+        return pos >= 0 && file_.seek(pos);
     }
 
 private:
@@ -165,6 +180,7 @@ struct OpenSection {
 OpenSection g_read;
 
 struct Update {
+    ReplaceLock lock;                   // held from reading the old file to the rename
     CacheLines in;                      // the old cache file
     std::unique_ptr<ReplaceFile> out;   // the work file
     std::string cache_name;
@@ -173,7 +189,13 @@ struct Update {
 };
 Update g_update;
 
-bool same_file(const std::string& a, const std::string& b) { return dos_full_path(a.c_str()) == b; }
+// Whether the cache name names the log itself: one file by identity, or
+// (for a cache not made yet) the same absolute path.
+bool same_file(const std::string& cache, const char* log) {
+    FileStatus a, b;
+    if (dos_stat(cache.c_str(), &a) && dos_stat(log, &b)) return dos_same_file(a, b);
+    return dos_absolute_path(cache.c_str()) == dos_absolute_path(log);
+}
 
 // ---------------------------------------------------------- parsing
 
@@ -305,6 +327,7 @@ void close_update() {
     Update& u = g_update;
     u.in.close();
     u.out.reset();  // an uncommitted work file is removed
+    u.lock.release();
     u.open = false;
 }
 
@@ -342,20 +365,78 @@ std::string replace_extension(const std::string& path, const char* ext) {
 }
 
 std::string title_cache_name(const char* log_path) {
-    const std::string key = dos_full_path(log_path);
-    std::string name = settings.unread_file[0] ? std::string(settings.unread_file) + dos_base_name(key.c_str()) : key;
+    // The log's own name (the key is upper-cased: a cache made from it would
+    // be shared by "may.log" and "MAY.LOG"); a cache file of an earlier
+    // version, named from the key, is still found by the case-insensitive
+    // lookup of the platform.
+    std::string name = settings.unread_file[0] ? std::string(settings.unread_file) + dos_base_name(log_path)
+                                               : dos_absolute_path(log_path);
     if (settings.cache_suffix[0] != '.') name = replace_extension(name, settings.cache_suffix);
-    if (same_file(name, key)) return "";
+    if (same_file(name, log_path)) return "";
     return name;
 }
 
 // --------------------------------------------------------------- reading
+
+namespace {
+
+bool short_record(const std::string& l) {
+    if (l.empty() || l.size() > 4) return false;
+    for (char c : l)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Whether the section that `in` stands in makes sense as the program writes
+// one: an optional check line, then records up to the end-of-data record,
+// all of one form. Full records parse, come in the order of their places in
+// the log, only deleted stretches carry the hidden flag, and at least one
+// title of the list comes before the end record (a section whose first
+// record is the end record, or whose titles are all hidden, would make the
+// log look empty).
+// Anything else (a damaged or foreign section, one cut short) is not used:
+// the log is parsed.
+bool section_makes_sense(CacheLines& in) {
+    std::string l;
+    bool whole = false;
+    if (!in.next(l, &whole) || is_header(l)) return false;
+    if (is_check(l) && (!whole || !in.next(l, &whole) || is_header(l))) return false;
+    const bool full = l.size() >= 8;
+    uint32_t last_start = 0;
+    int shown = 0;  // records that make a title of the list
+    for (;;) {
+        if (!whole) return false;
+        const std::string c = cleaned(l);
+        if (full) {
+            CacheFields f;
+            if (!parse_record(c.c_str(), &f) || f.start_pos < last_start) return false;
+            if (f.end_pos < f.start_pos && f.end_pos != 0) return false;
+            last_start = f.start_pos;
+            // Only a deleted stretch is hidden (an end record or a title
+            // with the flag would be numbered wrongly).
+            if ((f.flags & title_flag::hidden) && f.kind != title_kind::deleted_stretch) return false;
+            if (f.kind == title_kind::end_of_data) return shown > 0;
+            if (f.kind != title_kind::deleted_stretch) ++shown;
+        } else {
+            if (!short_record(c)) return false;
+            if (c == "ffff") return true;
+        }
+        if (!in.next(l, &whole) || is_header(l)) return false;
+    }
+}
+
+}  // namespace
 
 int open_cache_section(const char* log_path) {
     close_cache_section();
     const std::string name = title_cache_name(log_path);
     if (name.empty() || !g_read.in.open(name)) return -1;
     if (!find_section(g_read.in, dos_full_path(log_path))) {
+        g_read.in.close();
+        return -1;
+    }
+    const int64_t start = g_read.in.tell();
+    if (!section_makes_sense(g_read.in) || !g_read.in.seek(start)) {
         g_read.in.close();
         return -1;
     }
@@ -480,15 +561,20 @@ int begin_cache_update(const char* log_path, bool drop) {
     u.cache_name = title_cache_name(log_path);
     u.key = dos_full_path(log_path);
     if (u.cache_name.empty()) return -1;
-    {
-        // Missing directories of the cache file are made (and a missing
-        // file appears empty until it is replaced).
-        DosFile touch;
-        if (!open_creating_dirs(u.cache_name.c_str(), FileMode::append_binary, &touch)) return -1;
+    // Missing directories of the cache file are made, not the file: it
+    // appears only whole, when the work file replaces it.
+    if (!dos_make_parent_dirs(u.cache_name.c_str())) {
+        con_message_wait(fill(kTextFileOpenFailed, u.cache_name).c_str());
+        return -1;
     }
+    // Another run writing the same cache file (another section, or the same
+    // log) waits: the other sections are copied from the file as it is
+    // under the lock, so no run's section is lost.
+    u.lock.acquire(u.cache_name.c_str());
     u.out = std::make_unique<ReplaceFile>(u.cache_name.c_str(), true);
     if (!u.out->ok()) {
         u.out.reset();
+        u.lock.release();
         con_message_wait(fill(kTextFileOpenFailed, u.cache_name).c_str());
         return -1;
     }

@@ -99,8 +99,11 @@ void unread_memory_reset() {
         line = nullptr;
     }
     unread_memory.loaded = false;
+    unread_memory.whole = true;
     unread_memory.unread_key_path[0] = 0;
+    unread_memory.unread_log_path[0] = 0;
     unread_memory.unread_position = 0;
+    unread_memory.touched.clear();
 }
 
 int load_unread_memory(const char* path) {
@@ -111,9 +114,11 @@ int load_unread_memory(const char* path) {
     int slot = 0;
     while (slot < kUnreadSlots && f.gets(buf, sizeof buf)) {
         std::size_t len = std::strlen(buf);
-        if (len > 0 && buf[len - 1] != '\n') {
+        if (len == sizeof buf - 1 && buf[len - 1] != '\n') {
             // A line longer than any key: its rest is passed over, never
-            // taken as a line of its own.
+            // taken as a line of its own. (A shorter piece without its LF
+            // is the last line, or a line with a NUL byte in it: the next
+            // line is its own.)
             char rest[256];
             while (f.gets(rest, sizeof rest) && !std::strchr(rest, '\n')) {
             }
@@ -122,7 +127,10 @@ int load_unread_memory(const char* path) {
         while (slot < kUnreadSlots && unread_memory.unread_lines[slot]) ++slot;
         if (slot >= kUnreadSlots) break;
         char* copy = far_strdup(buf);
-        if (!copy) return -1;
+        if (!copy) {
+            unread_memory.whole = false;
+            return -1;
+        }
         unread_memory.unread_lines[slot++] = copy;
     }
     return 0;
@@ -131,10 +139,14 @@ int load_unread_memory(const char* path) {
 int find_unread_line(const char* path, bool keep) {
     std::string key = dos_full_path(path);
     if (keep) {
-        if (key.size() <= static_cast<std::size_t>(kUnreadKeyMax))
+        const std::size_t n = std::strlen(path);
+        if (key.size() <= static_cast<std::size_t>(kUnreadKeyMax) && n <= static_cast<std::size_t>(kUnreadKeyMax)) {
             std::memcpy(unread_memory.unread_key_path, key.c_str(), key.size() + 1);
-        else
+            std::memcpy(unread_memory.unread_log_path, path, n + 1);
+        } else {
             unread_memory.unread_key_path[0] = 0;
+            unread_memory.unread_log_path[0] = 0;
+        }
     }
     for (int i = 0; i < kUnreadSlots; ++i) {
         if (value_after_key(unread_memory.unread_lines[i], key.c_str(), key.size())) return i;
@@ -164,13 +176,16 @@ int update_unread_line(int slot) {
     }
     const int32_t pos = unread_memory.unread_position;
     const char* key = unread_memory.unread_key_path;
+    if (*key) unread_memory.touched.insert(key);
     if (pos == 0 || !*key) return 0;
     char value[48];
     if (pos > 0) {
         std::snprintf(value, sizeof value, " %" PRId32, pos);
     } else {
+        // The time of the log itself: the key names a file only on DOS.
+        const char* log = unread_memory.unread_log_path[0] ? unread_memory.unread_log_path : key;
         FileStatus st;
-        int64_t mtime = dos_stat(key, &st) ? st.mtime : 0;
+        int64_t mtime = dos_stat(log, &st) ? st.mtime : 0;
         std::snprintf(value, sizeof value, " @%" PRId64 " %" PRId64, -static_cast<int64_t>(pos), mtime);
     }
     return store_line(slot, std::string(key) + value);
@@ -186,20 +201,87 @@ int put_unread_line(const char* key, const char* value) {
         }
     }
     free_slot(slot);
+    unread_memory.touched.insert(key);
     return store_line(slot, std::string(key) + " " + value);
 }
 
+void drop_unread_line(const char* key) {
+    const std::size_t key_len = std::strlen(key);
+    for (int i = 0; i < kUnreadSlots; ++i)
+        if (value_after_key(unread_memory.unread_lines[i], key, key_len)) free_slot(i);
+    unread_memory.touched.insert(key);
+}
+
 int save_unread_memory(const char* path) {
+    if (!unread_memory.whole) return -1;  // a part of the file would replace it whole
     make_parent_dirs(path);
+    ReplaceLock lock;
+    if (!lock.acquire(path)) return -1;
     ReplaceFile out(path, true);
     if (!out.ok()) return -1;
+    const std::set<std::string>& touched = unread_memory.touched;
+    std::set<std::string> written;
+    bool ok = true;
+    auto put = [&](const std::string& line) { ok = ok && out.file().puts(line.c_str()) && out.file().puts("\n"); };
+    // This run's line for a key, or "" when it has none (removed).
+    auto own_line = [](const std::string& key) -> std::string {
+        for (const char* line : unread_memory.unread_lines)
+            if (value_after_key(line, key.c_str(), key.size())) return line;
+        return {};
+    };
+    // The key this run touched that a line belongs to, found as the lookups
+    // find it (the key and a blank in front), the longest one first; "" for
+    // a line of no touched key. Cutting the line at its value instead would
+    // keep a stale line of odd form ("KEY 2@8 456") that the next lookup of
+    // KEY still finds before this run's own.
+    auto touched_key_of = [&touched](const char* line) -> std::string {
+        const std::string* best = nullptr;
+        for (const std::string& key : touched)
+            if ((!best || key.size() > best->size()) && value_after_key(line, key.c_str(), key.size()))
+                best = &key;
+        return best ? *best : std::string();
+    };
+
+    // The file as it is now, read under the lock.
+    DosFile in;
+    if (in.open(path, FileMode::read_text, OpenCheck::regular)) {
+        static char buf[kUnreadLineMax + 1];
+        while (ok && in.gets(buf, sizeof buf)) {
+            const std::size_t len = std::strlen(buf);
+            if (len == sizeof buf - 1 && buf[len - 1] != '\n') {
+                char rest[256];  // longer than any line the program writes: dropped
+                while (in.gets(rest, sizeof rest) && !std::strchr(rest, '\n')) {
+                }
+                continue;
+            }
+            con_clean_line(buf);
+            const std::string line = buf;
+            const char* value = value_of_line(line.c_str());
+            if (!value) continue;
+            const std::string key = touched_key_of(line.c_str());
+            if (!key.empty()) {
+                // This run's line takes the place of the old one.
+                if (written.insert(key).second) {
+                    const std::string mine = own_line(key);
+                    const char* v = mine.empty() ? nullptr : value_of_line(mine.c_str());
+                    if (v && *v != '0') put(mine);
+                }
+                continue;
+            }
+            if (*value == '0') continue;
+            put(line);
+        }
+    }
+    // This run's new lines go last, in the order of the table.
     for (const char* line : unread_memory.unread_lines) {
         if (!line) continue;
         const char* value = value_of_line(line);
-        if (!value || *value == '0') continue;
-        if (!out.file().puts(line) || !out.file().puts("\n")) return -1;
+        if (!value) continue;
+        const std::string key = touched_key_of(line);
+        if (key.empty() || !written.insert(key).second) continue;
+        if (*value != '0') put(line);
     }
-    return out.commit() ? 0 : -1;
+    return ok && out.commit() ? 0 : -1;
 }
 
 }  // namespace rova

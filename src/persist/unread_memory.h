@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
+#include <string>
 
 namespace rova {
 
@@ -26,8 +28,13 @@ constexpr int kUnreadLineMax = kUnreadKeyMax + 48;
 struct UnreadMemory {
     std::array<char*, kUnreadSlots> unread_lines{};  // far-heap texts, or empty
     bool loaded = false;                   // loaded in this run: only then it is saved
+    bool whole = true;                     // every line of the file was taken (not
+                                           // after memory ran out): only then it is written
     char unread_key_path[kUnreadKeyMax + 1] = {};  // key of the current log
+    char unread_log_path[kUnreadKeyMax + 1] = {};  // its name as given (the key is
+                                                   // upper-cased: no name to open)
     int32_t unread_position = 0;           // read items to remember; < 0: all read; 0: nothing
+    std::set<std::string> touched;         // keys whose line this run set or removed
 };
 
 extern UnreadMemory unread_memory;
@@ -38,11 +45,12 @@ void unread_memory_reset();
 // Reads the file into the empty slots in order, at most 1000 lines, each
 // cleaned of its line end and control bytes. A missing file is no error. The
 // table counts as loaded afterwards. Result 0, or -1 when memory ran out
-// (the lines read so far stay).
+// (the lines read so far stay, and the table is no longer whole: the file
+// is then never written over).
 int load_unread_memory(const char* path);
 
 // The slot whose key is the full path of `path`, or -1. With keep set the key
-// goes to unread_key_path.
+// goes to unread_key_path and the path itself to unread_log_path.
 int find_unread_line(const char* path, bool keep);
 
 // The start value of a found slot: the number after its key, one '@' passed
@@ -59,10 +67,18 @@ int update_unread_line(int slot);
 // replacing that file's line. Used by log organization for its output files.
 int put_unread_line(const char* key, const char* value);
 
-// Writes every occupied slot whose text has a blank not followed by '0',
-// one per line, through a temporary file renamed over the old one; missing
-// directories of the path are created. Result 0 written, -1 not written (the
-// old file stays).
+// Removes the line of the key (a category file whose count is 0 again).
+void drop_unread_line(const char* key);
+
+// Writes the file anew with this run's lines: under the file's lock (other
+// runs saving at the same time wait), the file is read again, the lines of
+// the keys this run set or removed are replaced, added or left out, and
+// every other line stays as the file has it (another run's lines are never
+// lost, and a file of more than 1000 lines keeps the rest). Lines whose
+// text after the blank begins with '0' are dropped. The new file is written
+// under a temporary name and renamed over the old one; missing directories
+// of the path are created. Result 0 written, -1 not written (the old file
+// stays): also when the table was not loaded whole.
 int save_unread_memory(const char* path);
 
 }  // namespace rova

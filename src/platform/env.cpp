@@ -1,5 +1,8 @@
 #include "platform/env.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace rova {
@@ -10,11 +13,34 @@ std::string env_or(const char* name, const char* fallback) {
     return (v && *v) ? std::string(v) : std::string(fallback);
 }
 
-std::string home_dir() { return env_or("HOME", "/"); }
-
 std::string strip_slash(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
+}
+
+// The user's home: HOME, else the password database's entry. "" when
+// neither names a directory other than the root (a root of "/" would put
+// the user's files at the top of the file system).
+std::string home_dir() {
+    const char* v = std::getenv("HOME");
+    std::string h = v && *v == '/' ? strip_slash(v) : std::string();
+    if (h.empty() || h == "/") {
+        const passwd* pw = ::getpwuid(::getuid());
+        h = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? strip_slash(pw->pw_dir) : std::string();
+    }
+    return h == "/" ? std::string() : h;
+}
+
+// An XDG directory variable: only an absolute path counts.
+const char* xdg(const char* name) {
+    const char* v = std::getenv(name);
+    return v && v[0] == '/' && v[1] ? v : nullptr;
+}
+
+// Where the user's files go without a home: a directory of the user's own
+// under the temporary directory, never the root.
+std::string homeless_dir(const char* what) {
+    return env_temp_dir() + "/rova-" + std::to_string(static_cast<long>(::getuid())) + "/" + what;
 }
 
 }  // namespace
@@ -35,15 +61,15 @@ std::string env_temp_dir() {
 }
 
 std::string env_data_dir() {
-    const char* v = std::getenv("XDG_DATA_HOME");
-    if (v && *v) return strip_slash(v) + "/rova";
-    return strip_slash(home_dir()) + "/.local/share/rova";
+    if (const char* v = xdg("XDG_DATA_HOME")) return strip_slash(v) + "/rova";
+    const std::string home = home_dir();
+    return home.empty() ? homeless_dir("share") : home + "/.local/share/rova";
 }
 
 std::string env_config_dir() {
-    const char* v = std::getenv("XDG_CONFIG_HOME");
-    if (v && *v) return strip_slash(v) + "/rova";
-    return strip_slash(home_dir()) + "/.config/rova";
+    if (const char* v = xdg("XDG_CONFIG_HOME")) return strip_slash(v) + "/rova";
+    const std::string home = home_dir();
+    return home.empty() ? homeless_dir("config") : home + "/.config/rova";
 }
 
 std::string env_editor() {

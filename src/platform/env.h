@@ -14,10 +14,14 @@ void env_set(const char* name, const char* value);
 // The temporary directory: TMP, else TMPDIR, else /tmp (no trailing slash).
 std::string env_temp_dir();
 
-// $XDG_DATA_HOME/rova, else ~/.local/share/rova.
+// $XDG_DATA_HOME/rova, else ~/.local/share/rova. The home is HOME, else the
+// user's entry in the password database; an XDG variable counts only when
+// it holds an absolute path. Without any home (or with "/" as the home) the
+// files go to $TMP/rova-UID/share, never to the root of the file system.
 std::string env_data_dir();
 
-// $XDG_CONFIG_HOME/rova, else ~/.config/rova.
+// $XDG_CONFIG_HOME/rova, else ~/.config/rova (the same rules; without a
+// home $TMP/rova-UID/config).
 std::string env_config_dir();
 
 // The editor: $VISUAL, else $EDITOR, else "vi".

@@ -15,6 +15,8 @@ bool default_key_waiting() { return false; }
 
 }  // namespace
 
+long ui_errors_reported = 0;
+
 UiHooks ui_hooks = {default_message, default_message, default_message, default_counter,
                     default_key_waiting};
 

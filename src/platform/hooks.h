@@ -24,11 +24,19 @@ struct UiHooks {
 
 extern UiHooks ui_hooks;
 
+// How many errors the lower layers reported through ui_error_wait (memory
+// exhausted and the like), whatever hook showed them: a run without a
+// screen (--dump-titles) tells from it that a load stopped early.
+extern long ui_errors_reported;
+
 // Puts the defaults back.
 void ui_hooks_reset();
 
 inline void ui_message(const char* t) { ui_hooks.message(t); }
 inline void ui_message_wait(const char* t) { ui_hooks.message_wait(t); }
-inline void ui_error_wait(const char* t) { ui_hooks.error_wait(t); }
+inline void ui_error_wait(const char* t) {
+    ++ui_errors_reported;
+    ui_hooks.error_wait(t);
+}
 
 }  // namespace rova

@@ -29,6 +29,7 @@ ProcessResult run_argv(const char* file, char* const argv[]) {
         sigemptyset(&dfl.sa_mask);
         ::sigaction(SIGINT, &dfl, nullptr);
         ::sigaction(SIGQUIT, &dfl, nullptr);
+        ::sigaction(SIGXFSZ, &dfl, nullptr);  // ROVA's own writes ignore it
         ::execvp(file, argv);
         const int err = errno;
         if (report[1] >= 0) [[maybe_unused]] ssize_t w = ::write(report[1], &err, sizeof err);

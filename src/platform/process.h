@@ -16,7 +16,8 @@ struct ProcessResult {
 
 // Runs `command` with the command processor (/bin/sh -c) and waits for it.
 // While it runs, this process ignores SIGINT and SIGQUIT, so Ctrl-C reaches
-// only the child; the child starts with the default signal actions.
+// only the child; the child starts with the default signal actions (also for
+// SIGXFSZ, which ROVA ignores) and inherits no file ROVA holds open.
 ProcessResult process_run_shell(const char* command);
 
 // Runs the program argv[0] (searched in PATH) with its arguments, no shell.

@@ -29,7 +29,9 @@ std::size_t first_element(const std::string& p) {
 bool ensure_dir(const std::string& p) {
     FileStatus st;
     if (dos_stat(p.c_str(), &st)) return st.is_dir;
-    return dos_make_dir(p.c_str());
+    // Another run may make the same directory at the same moment: what
+    // counts is that it is there afterwards.
+    return dos_make_dir(p.c_str()) || (dos_stat(p.c_str(), &st) && st.is_dir);
 }
 
 // Walks p and makes each directory up to every separator (a double-byte
@@ -60,7 +62,9 @@ bool open_creating_dirs(const char* path, FileMode mode, DosFile* out) {
 }
 
 int enter_dir_creating(int, const char* dir) {
-    g_entered_from = dos_current_dir();
+    // The directory as it is held, not its upper-cased key form: changing
+    // back must not find a case twin ("Dir" beside "dir").
+    g_entered_from = dos_working_dir();
     std::string d = dir ? dir : "";
     // One trailing separator goes, unless it is the whole path or the second
     // byte of a double-byte character.

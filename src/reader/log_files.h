@@ -16,8 +16,9 @@ struct LogFiles {
     char* file_list[kMaxLogFiles + 1] = {};  // far-heap paths, [1]..[file_count]
     int16_t file_count = 0;
     int16_t current_index = 0;               // 1-based, 0 before the first file
-    char current_log[129] = {};              // full path of the file being shown
-    char current_base[13] = {};              // its last path element, cut to 12 bytes
+    char current_log[129] = {};              // the file being shown, named as given
+    char current_base[13] = {};              // display name: its last path element,
+                                             // cut to 12 bytes (never opened)
     uint8_t file_changed[kMaxLogFiles + 1] = {};  // bit 0: titles appended, ...
 };
 
@@ -31,7 +32,8 @@ void log_files_reset();
 const char* log_file_path(int n);
 
 // Sets current_log and current_base from a path (base = the text after the
-// last '\', '/' or ':', cut to 12 bytes, never inside a double-byte character).
+// last '\', '/' or ':', cut to 12 bytes, never inside a double-byte character:
+// only a display form, never opened).
 void log_files_set_current(const char* path);
 
 }  // namespace rova

@@ -101,8 +101,12 @@ TEST_F(CommandLineTest, ValueSwitchAsLastArgumentIsAbsent) {
     EXPECT_STREQ(settings.log_dir, "KEEP");
 }
 
-TEST_F(CommandLineTest, CheckLogNameUpperCasesSingleBytesAndClassifies) {
+// The name stays as given: it is what the file is opened by. A name typed
+// the DOS way still finds its file when no file has it exactly.
+TEST_F(CommandLineTest, CheckLogNameKeepsTheNameAndClassifies) {
     file("data.log", "x");
+    file("twin.log", "x");
+    file("TWIN.LOG", "");
     file("empty.log", "");
     fs::create_directories(dir_ / "sub.log");
     struct Row {
@@ -111,6 +115,8 @@ TEST_F(CommandLineTest, CheckLogNameUpperCasesSingleBytesAndClassifies) {
     } rows[] = {
         {path("data.log"), 1},
         {path("Data.Log"), 1},  // found through the case-insensitive lookup
+        {path("twin.log"), 1},  // beside TWIN.LOG, each is its own file
+        {path("TWIN.LOG"), -1},
         {path("empty.log"), -1},
         {path("sub.log"), 0},
         {path("none.log"), 0},
@@ -118,15 +124,7 @@ TEST_F(CommandLineTest, CheckLogNameUpperCasesSingleBytesAndClassifies) {
         {"", 0},
         {std::string(200, 'a'), 0},  // longer than any path the run can hold
     };
-    for (Row& r : rows) {
-        std::string name = r.name;
-        EXPECT_EQ(check_log_name(name.data()), r.result) << r.name;
-        EXPECT_EQ(name, upper(r.name));
-    }
-    // The trail byte of a double-byte character is never changed.
-    char sjis[] = "a\x83" "a\x82\x70z";  // a, the pair 83 61, the pair 82 70, z
-    check_log_name(sjis);
-    EXPECT_STREQ(sjis, "A\x83" "a\x82\x70Z");
+    for (Row& r : rows) EXPECT_EQ(check_log_name(r.name.c_str()), r.result) << r.name;
 }
 
 TEST_F(CommandLineTest, CompareLogNamesCountsAPairAsOneCode) {
@@ -156,18 +154,18 @@ TEST_F(CommandLineTest, SortModesWithEqualNamesAndEqualTimes) {
         {"d1/b.log", 300}, {"d1/a.log", 100}, {"d2/b.log", 100}, {"d1/c.log", 200}, {"d3/a.log", 100}};
     for (auto& [name, t] : files) file(name, "x", 1600000000 + t);
     const std::vector<std::vector<std::string>> expected = {
-        {"D1/B.LOG", "D1/A.LOG", "D2/B.LOG", "D1/C.LOG", "D3/A.LOG"},  // 0: as given
-        {"D1/A.LOG", "D3/A.LOG", "D1/B.LOG", "D2/B.LOG", "D1/C.LOG"},  // 1: names up, ties as given
-        {"D1/C.LOG", "D2/B.LOG", "D1/B.LOG", "D3/A.LOG", "D1/A.LOG"},  // 2: names down, ties reversed
-        {"D1/A.LOG", "D3/A.LOG", "D2/B.LOG", "D1/C.LOG", "D1/B.LOG"},  // 3: oldest first
-        {"D1/B.LOG", "D1/C.LOG", "D2/B.LOG", "D3/A.LOG", "D1/A.LOG"},  // 4: newest first
+        {"d1/b.log", "d1/a.log", "d2/b.log", "d1/c.log", "d3/a.log"},  // 0: as given
+        {"d1/a.log", "d3/a.log", "d1/b.log", "d2/b.log", "d1/c.log"},  // 1: names up, ties as given
+        {"d1/c.log", "d2/b.log", "d1/b.log", "d3/a.log", "d1/a.log"},  // 2: names down, ties reversed
+        {"d1/a.log", "d3/a.log", "d2/b.log", "d1/c.log", "d1/b.log"},  // 3: oldest first
+        {"d1/b.log", "d1/c.log", "d2/b.log", "d3/a.log", "d1/a.log"},  // 4: newest first
     };
     for (int mode = 0; mode <= 4; ++mode) {
         log_files_reset();
         settings.file_list_sort_mode = static_cast<int16_t>(mode);
         for (auto& f : files) {
-            std::string p = upper(path(f.first));
-            ASSERT_EQ(check_log_name(p.data()), 1);
+            std::string p = path(f.first);
+            ASSERT_EQ(check_log_name(p.c_str()), 1);
             ASSERT_EQ(add_log_file(p.c_str()), 0);
         }
         EXPECT_EQ(move_log_list(), 5);
@@ -200,8 +198,8 @@ TEST_F(CommandLineTest, FileArguments) {
         EXPECT_EQ(build_file_list(args.argc(), args.argv()), FileListResult::ready);
         EXPECT_EQ(log_files.file_count, 1);
         EXPECT_FALSE(driver_state.no_file_named);
-        EXPECT_EQ(std::string(log_files.current_log), upper(path("a.log")));
-        EXPECT_STREQ(log_files.current_base, "A.LOG");
+        EXPECT_EQ(std::string(log_files.current_log), path("a.log"));
+        EXPECT_STREQ(log_files.current_base, "a.log");
     }
     for (const char* name : {"none.log", "dir.log", "*.LOG"}) {
         log_files_reset();
@@ -209,7 +207,7 @@ TEST_F(CommandLineTest, FileArguments) {
         command_line_second_pass(args.argc(), args.argv());
         EXPECT_EQ(build_file_list(args.argc(), args.argv()), FileListResult::ready);
         EXPECT_TRUE(driver_state.no_file_named) << name;  // the prompt opens, filled with the name
-        EXPECT_EQ(std::string(log_files.current_log), upper(path(name)));
+        EXPECT_EQ(std::string(log_files.current_log), path(name));
     }
     {
         log_files_reset();
@@ -232,7 +230,7 @@ TEST_F(CommandLineTest, FileArguments) {
         Args args{path("none.log"), path("b.log"), path("empty.log"), path("dir.log"), path("a.log")};
         command_line_second_pass(args.argc(), args.argv());
         EXPECT_EQ(build_file_list(args.argc(), args.argv()), FileListResult::ready);
-        EXPECT_EQ(list_names(), (std::vector<std::string>{"B.LOG", "A.LOG"}));
+        EXPECT_EQ(list_names(), (std::vector<std::string>{"b.log", "a.log"}));
     }
     {
         log_files_reset();
@@ -265,7 +263,7 @@ TEST_F(CommandLineTest, ListFile) {
         Args args{path("c.log"), "-a", list, path("c.log")};
         command_line_second_pass(args.argc(), args.argv());
         EXPECT_EQ(build_file_list(args.argc(), args.argv()), FileListResult::ready);
-        EXPECT_EQ(list_names(), (std::vector<std::string>{"A.LOG", "B.LOG"}));
+        EXPECT_EQ(list_names(), (std::vector<std::string>{"a.log", "b.log"}));
         EXPECT_FALSE(driver_state.no_file_named);
     }
     struct Row {
@@ -296,7 +294,7 @@ TEST_F(CommandLineTest, The257thFileIsIgnored) {
     command_line_second_pass(args.argc(), args.argv());
     ASSERT_EQ(build_file_list(args.argc(), args.argv()), FileListResult::ready);
     EXPECT_EQ(log_files.file_count, kMaxLogFiles);
-    EXPECT_EQ(list_names().back(), "F1255.LOG");
+    EXPECT_EQ(list_names().back(), "f1255.log");
 
     // The same limit for file arguments.
     log_files_reset();
@@ -306,7 +304,7 @@ TEST_F(CommandLineTest, The257thFileIsIgnored) {
     command_line_second_pass(many.argc(), many.argv());
     ASSERT_EQ(build_file_list(many.argc(), many.argv()), FileListResult::ready);
     EXPECT_EQ(log_files.file_count, kMaxLogFiles);
-    EXPECT_EQ(list_names().front(), "F1000.LOG");
+    EXPECT_EQ(list_names().front(), "f1000.log");
 }
 
 }  // namespace

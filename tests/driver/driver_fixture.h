@@ -105,10 +105,10 @@ protected:
         return ss.str();
     }
 
-    // The paths of the run's list as upper-cased names relative to dir_.
+    // The paths of the run's list relative to dir_.
     std::vector<std::string> list_names() const {
         std::vector<std::string> out;
-        std::string prefix = upper(dir_.string()) + "/";
+        std::string prefix = dir_.string() + "/";
         for (int i = 1; i <= log_files.file_count; ++i) {
             std::string p = log_files.file_list[i] ? log_files.file_list[i] : "";
             if (p.rfind(prefix, 0) == 0) p = p.substr(prefix.size());

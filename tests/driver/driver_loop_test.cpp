@@ -1,6 +1,9 @@
 // Interactive runs on the headless console: the file loop with every result
 // of the title list, files that cannot be used, the file prompt, and the
 // unread memory file from start to end of a run.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "driver/driver_run.h"
@@ -131,7 +134,7 @@ TEST_F(DriverLoopTest, FileLoopFollowsTheTitleList) {
     const std::string a = log_with_titles("a.log", 2), b = log_with_titles("b.log", 2), c = log_with_titles("c.log", 2);
     g_answers = {{-3}, {-2}, {3}, {-4}, {-2}, {1}, {-5}};
     EXPECT_EQ(run({a, b, c}), 0);
-    EXPECT_EQ(bases(), (std::vector<std::string>{"A.LOG", "B.LOG", "A.LOG", "C.LOG", "C.LOG", "B.LOG", "A.LOG"}));
+    EXPECT_EQ(bases(), (std::vector<std::string>{"a.log", "b.log", "a.log", "c.log", "c.log", "b.log", "a.log"}));
     for (const ListCall& call : g_calls) EXPECT_EQ(call.titles, 2 + 1);  // and the end-of-data record
 
     // Next from the last file, previous from the first, a number out of the
@@ -153,13 +156,13 @@ TEST_F(DriverLoopTest, FilesThatCannotBeUsedArePassedInTheirDirection) {
     const std::string c = file("c.log", "no titles\r\n"), d = log_with_titles("d.log", 1);
     // From a forward: b vanishes before it is loaded, c has no titles.
     g_answers = {{-3, 0, [&] { fs::remove(b); }}, {-2}, {-2}};
-    expect_notice("B.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。");
+    expect_notice("b.logﾌｧｲﾙがｵｰﾌﾟﾝできません。");
     expect_notice("ﾛｸﾞﾃﾞｰﾀがありません。");
     // From d backward: c and b again, then a.
     expect_notice("ﾛｸﾞﾃﾞｰﾀがありません。");
-    expect_notice("B.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。");
+    expect_notice("b.logﾌｧｲﾙがｵｰﾌﾟﾝできません。");
     EXPECT_EQ(run({a, b, c, d}), 0);
-    EXPECT_EQ(bases(), (std::vector<std::string>{"A.LOG", "D.LOG", "A.LOG"}));
+    EXPECT_EQ(bases(), (std::vector<std::string>{"a.log", "d.log", "a.log"}));
     check_notices();
 }
 
@@ -182,21 +185,35 @@ TEST_F(DriverLoopTest, FilePromptWhenNothingUsableWasNamed) {
     console_->key(TermKey::esc);
     g_answers = {{-4}};
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(bases(), (std::vector<std::string>{"A.LOG"}));
-    EXPECT_NE(prompt_row_.find("ﾛｸﾞﾌｧｲﾙ名 = " + upper(a)), std::string::npos) << prompt_row_;
+    EXPECT_EQ(bases(), (std::vector<std::string>{"a.log"}));
+    EXPECT_NE(prompt_row_.find("ﾛｸﾞﾌｧｲﾙ名 = " + a), std::string::npos) << prompt_row_;
 
     // A single name that is no file: the prompt shows it; accepting it as it
     // is fails to open, and the prompt comes back empty.
     g_calls.clear();
     console_->action([this] { prompt_row_ = console_->row_text(24); });
     console_->key(TermKey::enter);
-    expect_notice("NONE.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。");
+    expect_notice("none.logﾌｧｲﾙがｵｰﾌﾟﾝできません。");
     console_->action([this] { second_prompt_ = console_->row_text(24); });
     console_->key(TermKey::esc);
     EXPECT_EQ(run({path("none.log")}), 0);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_NE(prompt_row_.find(upper(path("none.log"))), std::string::npos) << prompt_row_;
-    EXPECT_EQ(second_prompt_.find("NONE"), std::string::npos) << second_prompt_;
+    EXPECT_NE(prompt_row_.find(path("none.log")), std::string::npos) << prompt_row_;
+    EXPECT_EQ(second_prompt_.find("none"), std::string::npos) << second_prompt_;
+    check_notices();
+}
+
+// A FIFO named as the log (or typed at the prompt) is refused at once with a
+// message; the program does not wait for a writer.
+TEST_F(DriverLoopTest, AFifoIsNoLog) {
+    ASSERT_EQ(::mkfifo(path("fifo.log").c_str(), 0600), 0);
+    ::alarm(20);
+    console_->key(TermKey::enter);  // the prompt shows the name: accepted
+    expect_notice("は通常のﾌｧｲﾙではありません。");
+    console_->key(TermKey::esc);
+    EXPECT_EQ(run({path("fifo.log")}), 0);
+    ::alarm(0);
+    EXPECT_TRUE(g_calls.empty());
     check_notices();
 }
 

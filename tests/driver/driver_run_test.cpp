@@ -2,6 +2,9 @@
 // file loop, and what becomes of a log after it was organized.
 #include "driver/driver_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "config/config_file.h"
@@ -10,6 +13,10 @@
 #include "driver_fixture.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/hooks.h"
+#include "reader/log_file.h"
+#include "reader/read_driver.h"
 #include "reader/reader_state.h"
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
@@ -115,17 +122,22 @@ TEST_F(DriverRunTest, DumpTitlesPrintsEveryRecordInStoreOrder) {
 TEST_F(DriverRunTest, DumpTitlesReportsLogsThatCannotBeRead) {
     const std::string good = file("good.log", "MSG one\r\n");
     fs::create_directories(dir_ / "dir.log");
+    ASSERT_EQ(::mkfifo(path("fifo.log").c_str(), 0600), 0);
+    ::alarm(20);  // opening the FIFO would wait for a writer
     struct Row {
         std::vector<std::string> logs;
         int rc;
         std::size_t records;
-        std::vector<std::string> named;  // names in the messages on stderr
+        std::vector<std::string> named;  // messages on stderr (letters in any case)
     } rows[] = {
-        {{path("none.log")}, 1, 0, {"NONE.LOG"}},
-        {{path("dir.log")}, 1, 0, {"DIR.LOG"}},
-        {{path("none.log"), good}, 1, 2, {"none.log"}},  // the good one is still dumped
-        {{good, path("dir.log"), good}, 1, 4, {"dir.log"}},
+        {{path("none.log")}, 1, 0, {"NONE.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。"}},
+        {{path("dir.log")}, 1, 0, {"DIR.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。"}},
+        // the good one is still dumped
+        {{path("none.log"), good}, 1, 2, {"none.logﾌｧｲﾙがｵｰﾌﾟﾝできません。"}},
+        {{good, path("dir.log"), good}, 1, 4, {"dir.logﾌｧｲﾙがｵｰﾌﾟﾝできません。"}},
         {{good}, 0, 2, {}},
+        {{path("fifo.log")}, 1, 0, {"fifo.logは通常のﾌｧｲﾙではありません。"}},
+        {{good, path("fifo.log")}, 1, 2, {"fifo.logは通常のﾌｧｲﾙではありません。"}},
     };
     for (const Row& r : rows) {
         std::vector<std::string> args{"--dump-titles"};
@@ -134,7 +146,7 @@ TEST_F(DriverRunTest, DumpTitlesReportsLogsThatCannotBeRead) {
         EXPECT_EQ(run(args, &out, &err), r.rc) << r.logs[0];
         EXPECT_EQ(split_dump(out).size(), r.records) << r.logs[0];
         for (const std::string& n : r.named) {
-            EXPECT_NE(upper(err).find(upper(n) + "ﾌｧｲﾙがｵｰﾌﾟﾝできません。"), std::string::npos) << err;
+            EXPECT_NE(upper(err).find(upper(n)), std::string::npos) << err;
         }
         if (r.named.empty()) {
             EXPECT_EQ(err, "");
@@ -147,6 +159,56 @@ TEST_F(DriverRunTest, DumpTitlesReportsLogsThatCannotBeRead) {
     EXPECT_EQ(run({"--dump-titles", good}, &out, &err), 0);
     EXPECT_EQ(split_dump(out).size(), 2u);
     EXPECT_NE(err.find("ROVA.CFGﾌｧｲﾙが見つかりません。"), std::string::npos);
+    ::alarm(0);
+}
+
+// A load that stopped before the end of its log prints what it holds, says
+// why on standard error and ends with the exit code of its reason.
+TEST_F(DriverRunTest, DumpTitlesSaysWhenALoadStoppedEarly) {
+    std::string many;
+    for (int i = 0; i < kTitleLimit + 5; ++i) many += "MSG t" + std::to_string(i) + "\r\n";
+    const std::string big = file("big.log", many);
+    std::string some;
+    for (int i = 0; i < 3000; ++i) some += "MSG m" + std::to_string(i) + "\r\n";
+    const std::string log = file("some.log", some);
+    struct Case {
+        const char* name;
+        std::string log;
+        std::size_t heap;  // bytes above what is in use, 0: no limit
+        int rc;
+        const char* said;
+    } cases[] = {
+        {"the title limit", big, 0, kExitTitleLimit, "big.logﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか読めません。"},
+        {"memory", log, 60000, kExitNoMemory, "メモリ獲得に失敗"},
+        {"a whole load", log, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.heap) heap_set_limit(heap_in_use() + c.heap);
+        std::string out, err;
+        EXPECT_EQ(run({"--dump-titles", c.log}, &out, &err), c.rc);
+        heap_set_limit(0);
+        if (c.said[0]) {
+            EXPECT_NE(err.find(c.said), std::string::npos) << err;
+            EXPECT_GT(split_dump(out).size(), 1u);  // what was read is printed
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    // A log cut shorter while it was read (another program truncated it).
+    log_files_set_current(log.c_str());
+    log_files.file_count = 1;
+    ASSERT_EQ(log_open_file(1), 0);
+    ASSERT_EQ(title_memory_setup(), 0);
+    reader_reset();
+    const long before = ui_errors_reported;
+    read_titles(kTitleLimit, kReadSilent);
+    EXPECT_EQ(load_stop_reason(before), 0);
+    fs::resize_file(log, 100);
+    EXPECT_EQ(load_stop_reason(before), kExitLogShrank);
+    log_close();
+    title_free_all();
+    release_titles();
 }
 
 TEST_F(DriverRunTest, HelpVersionAndUnknownLongOptions) {
@@ -185,12 +247,12 @@ TEST_F(DriverRunTest, BatchRunOrganizesEveryFileInItsLogDirectory) {
     std::string out;
     EXPECT_EQ(run({"-p", "-D", out_dir, a, b}, &out), 0);
     ASSERT_EQ(g_calls.size(), 2u);
-    EXPECT_EQ(g_calls[0].log, upper(a));
-    EXPECT_EQ(g_calls[1].log, upper(b));
+    EXPECT_EQ(g_calls[0].log, a);
+    EXPECT_EQ(g_calls[1].log, b);
     EXPECT_EQ(g_calls[0].kind, 1);
     EXPECT_EQ(g_calls[0].cwd, dos_full_path(out_dir.c_str()));  // made when missing
     EXPECT_EQ(dos_current_dir(), start);
-    EXPECT_NE(out.find(upper(a) + "ﾌｧｲﾙのﾛｸﾞを読み込み処理中です。\n"), std::string::npos);
+    EXPECT_NE(out.find(a + "ﾌｧｲﾙのﾛｸﾞを読み込み処理中です。\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(a));  // "ﾊﾞｯﾁ" 0 keeps the logs
 }
 
@@ -202,7 +264,7 @@ TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     std::string out;
     EXPECT_EQ(run({"-o", a, b, c}, &out), 0);
     ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].log, upper(b));
+    EXPECT_EQ(g_calls[0].log, b);
     EXPECT_EQ(g_calls[0].kind, 0);
     std::size_t first = out.find("ﾛｸﾞﾃﾞｰﾀがありません。");
     ASSERT_NE(first, std::string::npos);
@@ -213,7 +275,24 @@ TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     g_calls.clear();
     EXPECT_EQ(run({"-o", path("d.log")}, &out), 0);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_NE(out.find("\x1b[31mD.LOGﾌｧｲﾙがｵｰﾌﾟﾝできません。\x1b[0m"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[31md.logﾌｧｲﾙがｵｰﾌﾟﾝできません。\x1b[0m"), std::string::npos) << out;
+}
+
+// A log directory that cannot be made or entered: nothing is organized
+// into the current directory in its place, the log is kept (whatever ﾊﾞｯﾁ
+// says), the run says why on standard error and ends with its own code.
+TEST_F(DriverRunTest, ALogDirectoryThatCannotBeEnteredKeepsTheLog) {
+    const std::string log = file("e/a.log", "MSG e\r\n");
+    file("blocker", "a file, not a directory");
+    write_config("ﾊﾞｯﾁ=1\r\n");
+    hand_over.organize = record_organize;
+    g_calls.clear();
+    g_organize_result = 0;
+    std::string out, err;
+    EXPECT_EQ(run({"-o", "-D", path("blocker/classes"), log}, &out, &err), kExitNotDisposed);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(fs::exists(log));
+    EXPECT_NE(err.find(path("blocker/classes")), std::string::npos) << err;
 }
 
 TEST_F(DriverRunTest, DisposalAfterOrganizing) {
@@ -239,13 +318,15 @@ TEST_F(DriverRunTest, DisposalAfterOrganizing) {
         for (auto& e : r.exist) EXPECT_TRUE(dos_stat(path(e).c_str(), nullptr)) << e;
         for (auto& g : r.gone) EXPECT_FALSE(fs::exists(path(g))) << g;
     }
-    // An old backup of the same name is replaced.
+    // An old backup of the same name (as DOS named it) is replaced; the new
+    // one has the log's own name.
     {
         const std::string log = file("r/a.log", "MSG new\r\n");
         file("r/A.SAV", "old backup");
         write_config("ﾊﾞｯﾁ=2\r\n");
         EXPECT_EQ(run({"-o", log}), 0);
-        EXPECT_EQ(read_file(path("r/A.SAV")), "MSG new\r\n");
+        EXPECT_EQ(read_file(path("r/a.SAV")), "MSG new\r\n");
+        EXPECT_FALSE(fs::exists(path("r/A.SAV")));
     }
     // With a backup directory the log is copied there, then removed.
     {
@@ -253,16 +334,27 @@ TEST_F(DriverRunTest, DisposalAfterOrganizing) {
         fs::create_directories(dir_ / "backup");
         write_config("バ=" + path("backup") + "/\r\nﾊﾞｯﾁ=2\r\n");
         EXPECT_EQ(run({"-o", log}), 0);
-        EXPECT_EQ(read_file(path("backup/A.LOG")), "MSG b\r\n");
+        EXPECT_EQ(read_file(path("backup/a.log")), "MSG b\r\n");
         EXPECT_FALSE(fs::exists(log));
     }
-    // A backup that cannot be written keeps the log.
+    // A backup directory that is missing is made.
+    {
+        const std::string log = file("m/a.log", "MSG m\r\n");
+        write_config("バ=" + path("new/backups") + "/\r\nﾊﾞｯﾁ=2\r\n");
+        EXPECT_EQ(run({"-o", log}), 0);
+        EXPECT_EQ(read_file(path("new/backups/a.log")), "MSG m\r\n");
+        EXPECT_FALSE(fs::exists(log));
+    }
+    // A backup that cannot be made keeps the log, says so on standard
+    // error and gives the run its own exit code.
     {
         const std::string log = file("c/a.log", "MSG c\r\n");
         file("blocker", "a file, not a directory");
         write_config("バ=" + path("blocker") + "/\r\nﾊﾞｯﾁ=2\r\n");
-        EXPECT_EQ(run({"-o", log}), 0);
+        std::string out, err;
+        EXPECT_EQ(run({"-o", log}, &out, &err), kExitNotDisposed);
         EXPECT_TRUE(fs::exists(log));
+        EXPECT_NE(err.find("rova: " + path("blocker") + "/a.logﾌｧｲﾙの書き込みに失敗"), std::string::npos) << err;
     }
     // A failed organization disposes of nothing.
     {
@@ -273,6 +365,22 @@ TEST_F(DriverRunTest, DisposalAfterOrganizing) {
         EXPECT_TRUE(fs::exists(log));
         g_organize_result = 0;
     }
+}
+
+// "lower.log" beside "LOWER.LOG": the one named is organized and disposed
+// of, its case twin is left alone.
+TEST_F(DriverRunTest, BatchRunOrganizesAndDeletesTheFileNamedNotItsCaseTwin) {
+    const std::string lower = file("t/lower.log", "MSG lower\r\n");
+    const std::string upper_twin = file("t/LOWER.LOG", "MSG upper\r\n");
+    write_config("ﾊﾞｯﾁ=1\r\n");
+    hand_over.organize = record_organize;
+    g_calls.clear();
+    g_organize_result = 0;
+    EXPECT_EQ(run({"-o", lower}), 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].log, lower);
+    EXPECT_FALSE(fs::exists(lower));
+    EXPECT_EQ(read_file(upper_twin), "MSG upper\r\n");
 }
 
 TEST_F(DriverRunTest, BatchRunSaysWhenOrganizingIsNotThere) {

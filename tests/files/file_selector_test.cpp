@@ -26,7 +26,7 @@ protected:
             if (s.attr(17, r) == colour(34)) return r;
         return 0;
     }
-    std::string cwd_text() const { return dos_current_dir(); }
+    std::string cwd_text() const { return dos_working_dir(); }
 };
 
 TEST_F(SelectorTest, ADirectoryAnswerListsItWithMarksSizesDatesAndAttributes) {
@@ -168,6 +168,26 @@ TEST_F(SelectorTest, WalkingIntoADirectoryAndBackUpThenChoosingAFile) {
     EXPECT_EQ(cursor_row(shots_[1]), 3);
     EXPECT_EQ(shots_[2].in_window(2), cwd_text());
     EXPECT_EQ(cursor_row(shots_[2]), 4);  // on the directory just left
+}
+
+// Directories that differ only in case are different directories: in "dir",
+// beside "Dir" and "DIR", the listing is of "dir" and the file chosen opens.
+TEST_F(SelectorTest, ACaseTwinOfTheCurrentDirectoryIsNotListed) {
+    for (const char* d : {"Dir", "DIR", "dir"}) make_dir(d);
+    make_file("Dir/OTHER.LOG", "T other\r\n");
+    make_file("DIR/UPPER.LOG", "T upper\r\n");
+    make_file("dir/mine.log", "T mine\r\n");
+    ASSERT_EQ(chdir(path("dir").c_str()), 0);
+    con.key(TermKey::enter);  // the current directory
+    snap();
+    con.key(TermKey::down);
+    con.key(TermKey::enter);  // mine.log, after ".."
+    const std::string answer = ask();
+    ASSERT_EQ(shots_.size(), 1u);
+    ASSERT_EQ(listed(shots_[0]).size(), 2u);
+    EXPECT_EQ(listed(shots_[0])[1].substr(0, 14), "  mine    .log");
+    EXPECT_EQ(answer, dos_working_dir() + "\\mine.log");
+    EXPECT_EQ(read_all(answer), "T mine\r\n");
 }
 
 TEST_F(SelectorTest, EscInTheListingLetsThePathBeFinishedByHand) {

@@ -1,5 +1,8 @@
 // Copy, cut-out, print and title output on a small log.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "output_fixture.h"
 
@@ -90,6 +93,59 @@ TEST_F(ExportTest, AppendsOverTheEndOfFileByteAndReplacesWithGreaterThan) {
     EXPECT_EQ(read(path("new/dir/c.txt")), "T title 2\r\nbody 2\r\n");
 }
 
+// A ">" replacement that fails half way (a file size limit here) leaves the
+// old file as it was and no temporary file; the name offered next time has
+// no ">", so a second Return appends instead of replacing again.
+TEST_F(ExportTest, AFailedReplacementKeepsTheOldFileAndTheNextDefaultAppends) {
+    open_log(titles(3));
+    write(path("keep.txt"), "earlier output\r\n");
+    for (int k : {1, 2, 3}) select(k);
+    answer(">" + path("keep.txt"));
+    std::string shown;
+    con.action([&] { shown = message_row(); });
+    con.key(TermKey::enter);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 8;  // the new file stops within its first title
+    setrlimit(RLIMIT_FSIZE, &small);
+    list_actions.export_titles(record(1), kExportCopy);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_NE(shown.find("keep.txtﾌｧｲﾙの書き出し失敗"), std::string::npos) << shown;
+    EXPECT_EQ(read(path("keep.txt")), "earlier output\r\n");
+    std::vector<DirEntry> names;
+    ASSERT_TRUE(dos_list_dir(dir_.c_str(), &names));
+    for (const DirEntry& e : names) EXPECT_EQ(e.name.rfind(".rova", 0), std::string::npos) << e.name;
+
+    title_store.selected_count = 0;
+    for (TitleRecord* r = title_store.first_title; r; r = r->next) r->flags &= ~title_flag::selected;
+    answer(">" + path("keep.txt"));
+    EXPECT_EQ(list_actions.export_titles(record(1), kExportCopy), 1);
+    EXPECT_EQ(read(path("keep.txt")), "T title 1\r\nbody 1\r\n");
+    answer("");
+    list_actions.export_titles(record(2), kExportCopy);
+    EXPECT_EQ(default_, path("keep.txt"));
+}
+
+// Two runs appending to one file at once (two open files stand for them):
+// each flush appends its piece whole at the end as it is then, over an
+// end-of-file byte; neither overwrites the other.
+TEST_F(ExportTest, AppendsOfTwoRunsNeverOverwriteEachOther) {
+    write(path("cat.log"), "old\r\n\x1a");
+    OutputFile a, b;
+    ASSERT_TRUE(open_output_file(path("cat.log").c_str(), false, &a));
+    ASSERT_TRUE(open_output_file(path("cat.log").c_str(), false, &b));
+    ASSERT_TRUE(a.write("a1\n"));
+    ASSERT_TRUE(b.write("b1\nb2\n"));
+    ASSERT_TRUE(b.flush());
+    ASSERT_TRUE(a.write("a2\n"));
+    ASSERT_TRUE(a.flush());
+    ASSERT_TRUE(b.write("b3\n"));
+    EXPECT_TRUE(b.close());
+    EXPECT_TRUE(a.close());
+    EXPECT_EQ(read(path("cat.log")), "old\r\nb1\r\nb2\r\na1\r\na2\r\nb3\r\n");
+}
+
 TEST_F(ExportTest, NothingSelectedOnATitleWithoutContentAsksNothing) {
     open_log("T one\r\nx\r\nS two\r\ny\r\n");
     TitleRecord* sep = nullptr;
@@ -126,20 +182,49 @@ TEST_F(ExportTest, CancelOrOpenFailureUndoesTheAutomaticSelection) {
 }
 
 // Cut-out designates a title only once its text is in the file: a full
-// disk leaves everything in the log.
+// disk (here: a file size limit) leaves everything in the log.
 TEST_F(ExportTest, WriteFailureDesignatesNothingUnwritten) {
     open_log(titles(3));
     select(1);
     select(2);
-    answer("/dev/full");
+    answer(path("full.txt"));
     std::string shown;
     con.action([&] { shown = message_row(); });
     con.key(TermKey::enter);
-    EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 1);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 4;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int r = list_actions.export_titles(record(1), kExportCut);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(r, 1);
     EXPECT_EQ(title_store.deleted_count, 0);
     EXPECT_TRUE(flag(1, title_flag::selected));
     EXPECT_TRUE(flag(2, title_flag::selected));
-    EXPECT_NE(shown.find("/dev/fullﾌｧｲﾙの書き出し失敗"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("full.txtﾌｧｲﾙの書き出し失敗"), std::string::npos) << shown;
+}
+
+// A FIFO or a device is no output file: it is refused with a message before
+// anything is read or written (counting the lines of /dev/full for "$l"
+// would never end, a FIFO would wait for a reader).
+TEST_F(ExportTest, SpecialFilesAreNoOutputFiles) {
+    open_log(titles(2));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    set_text(settings.after_copy_command, sizeof settings.after_copy_command, "true $f $l");
+    alarm(10);
+    for (const std::string& target : {path("fifo"), std::string("/dev/full")}) {
+        SCOPED_TRACE(target);
+        answer(target);
+        std::string shown;
+        con.action([&] { shown = message_row(); });
+        con.key(TermKey::enter);
+        EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 0);
+        EXPECT_NE(shown.find(target + "は通常のﾌｧｲﾙではありません"), std::string::npos) << shown;
+        EXPECT_EQ(title_store.selected_count, 0);
+        EXPECT_EQ(title_store.deleted_count, 0);
+    }
+    alarm(0);
 }
 
 TEST_F(ExportTest, FileNameTypedAtThePrompt) {

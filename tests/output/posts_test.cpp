@@ -120,6 +120,55 @@ TEST_F(PostTest, MessageNumberListTakesTheWholeSelection) {
     EXPECT_EQ(runs(), 1);
 }
 
+// Every title taken into "$k" is named in it, however long the list: it is
+// not cut to the 80 bytes of a value. When the header has no room for the
+// next number, that title and the ones after it are not taken: they get
+// replies of their own, after "選択件数が多すぎます".
+TEST_F(PostTest, MessageNumberListNamesEveryTitleItTakes) {
+    struct Case {
+        const char* name;
+        std::string header;
+        int selected;
+        std::vector<int> lists;  // numbers in the list of each reply
+    };
+    // Numbers of 5 digits with gaps: 6 bytes each in the list. A header of
+    // 241 bytes leaves 512 - 12 - 241 = 259 bytes: room for 43 numbers.
+    const Case cases[] = {
+        {"longer than a value", "Re: $k", 30, {30}},
+        {"longer than the header's room", std::string(240, '=') + " $k", 50, {43, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_close();
+        title_free_all();
+        release_titles();
+        title_store_reset();
+        ASSERT_EQ(title_memory_setup(), 0);
+        reader_reset();
+        open_log(titles(c.selected));
+        for (int i = 1; i <= c.selected; ++i) {
+            title_info(record(i))->msg_no = static_cast<uint32_t>(10000 + 2 * i);  // no runs
+            select(i);
+        }
+        pattern(0, 0, title_kind::forum_message, c.header.c_str(), "", "", "");
+        std::remove(path("POST.TXT").c_str());
+        EXPECT_EQ(post_titles(record(1), 0), 1);
+        EXPECT_EQ(title_store.selected_count, 0);
+        // Each reply's header names exactly the titles it took, each title once.
+        std::vector<std::string> got, want;
+        std::istringstream post(read(path("POST.TXT")));
+        for (std::string line; std::getline(post, line);)
+            if (line.rfind(c.header.substr(0, 4), 0) == 0) got.push_back(line.substr(line.rfind(' ') + 1, line.size() - line.rfind(' ') - 2));
+        int n = 1;
+        for (int count : c.lists) {
+            std::string list;
+            for (int k = 0; k < count; ++k, ++n) list += (k ? "," : "") + std::to_string(10000 + 2 * n);
+            want.push_back(list);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(PostTest, EditorPerTitleOnTheSamePostFile) {
     open_log(titles(3));
     settings.post_per_title = 1;

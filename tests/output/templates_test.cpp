@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "output/templates.h"
 #include "platform/encoding.h"
+#include "reader/log_files.h"
 #include "reader/content.h"
 #include "store/title_store.h"
 
@@ -81,6 +82,11 @@ TEST_F(TemplateTest, MacrosEscapesAndWindows) {
         {"window applies once", "$(2)$c-$c", [] { SET(number_text, "12345"); }, "12-12345"},
         {"invalid window sets nothing", "$(0)$c$(5,2)$c", [] { SET(number_text, "123"); }, "123123"},
         {"window keeps double-byte characters whole", "$(3)$s", [] { SET(subject, sj("あいう")); }, "あ"},
+        // An ID cut inside a double-byte character: its lead byte would
+        // pair with the template's next character ("A" is a trail byte).
+        {"a lone lead byte ending a value goes", "$IA", [] { SET(second_id, "ABCDEFG\x82"); }, "ABCDEFGA"},
+        {"a window ending on a lone lead byte drops it", "$(3)$cA", [] { SET(number_text, "12\x82" "5"); }, "12A"},
+        {"a lone lead byte of the template stays", "$\x82", [] {}, "\x82"},
         {"reply level of two lower-case marks", "$K", [] { SET(subject, "re: re: hello"); }, "3"},
         {"reply mark ^", "$R", [] { SET(subject, "re: re: hello"); }, "^3:hello"},
         {"subject without marks", "$m", [] { SET(subject, "re: re: hello"); }, "hello"},
@@ -126,6 +132,9 @@ TEST_F(TemplateTest, MacrosEscapesAndWindows) {
          },
          "HPROOM|"},
         {"prefix without a script", "#1%2&&", [] {}, "12&"},
+        // The log's own name, as given: the display name is cut to 12 bytes.
+        {"log name and stem", "$X|$x|$f", [] { log_files_set_current("/logs/2024-Archive.May.log"); },
+         "2024-Archive.May.log|2024-Archive|/logs/2024-Archive.May.log"},
         {"counters and number list", "$l/$L/$k",
          [] {
              std::strcpy(post_values.counter, "3");
@@ -220,6 +229,11 @@ TEST_F(TemplateTest, FileNameUseKeepsValuesInTheirDirectory) {
         {"a\\b", "", "$t", "ab"},
         {"x", "", "../$t", "../x"},  // the template's own ".." is the user's
         {".", "", "..$t", ".._"},   // a value alone never stands for "." or ".."
+        // Bytes 5Ch ('\') that are second bytes of characters never come
+        // out alone: not from a window that starts inside the character,
+        // nor once the bytes around a lone lead byte are taken out.
+        {"\x83\\A", "", "$(2,3)$t", "A"},
+        {"/\xed/\xed\\\\", "", "[$t]", "[\xed\\]"},
     };
     for (const auto& r : rows) {
         SET(title_text, r.title);

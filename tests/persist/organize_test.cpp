@@ -245,6 +245,25 @@ TEST_F(OrganizeTest, TitleLineMarkersAndTitlesWithoutAClass) {
               "T4 PXA01234 1 hello\r\nbody1\r\nT4 PXB05678 2 bye\r\nbody2\r\n");
 }
 
+// A log in UTF-8 is organized into UTF-8 category files (with its title
+// lines); a category file that is already in Shift-JIS stays Shift-JIS.
+TEST_F(OrganizeTest, CategoryFilesTakeTheLogsEncoding) {
+    config("大\r\n004=$oR.LOG\r\n139=S.LOG\r\n\r\n");
+    ASSERT_EQ(dos_make_dir(out().c_str()), true);
+    std::ofstream(out("S.LOG"), std::ios::binary) << sj("前からある分類\r\n");
+    const std::string log =
+        "H139 FMYS 3 雑談の部屋\r\n部屋の説明\r\nT4 PXA01234 1 こんにちは\r\n本文です\r\n";
+    open_bytes(log);
+    ASSERT_EQ(log_encoding(), TextEncoding::utf8);
+    EXPECT_EQ(organize(kClassMajor), 1);
+    std::ifstream r(out("R.LOG"), std::ios::binary), s(out("S.LOG"), std::ios::binary);
+    std::stringstream rs, ss;
+    rs << r.rdbuf();
+    ss << s.rdbuf();
+    EXPECT_EQ(rs.str(), "雑談の部屋\r\nT4 PXA01234 1 こんにちは\r\n本文です\r\n");
+    EXPECT_EQ(ss.str(), sj("前からある分類\r\nH139 FMYS 3 雑談の部屋\r\n部屋の説明\r\n"));
+}
+
 TEST_F(OrganizeTest, TheQuestionSaysWhatWasDoneAndWhatIsSelected) {
     config("大\r\n004=M.LOG\r\n\r\n詳\r\n004=D.LOG\r\n\r\n");
     open_log("T4 A 1 one\r\nT4 B 2 two\r\n");
@@ -310,6 +329,21 @@ TEST_F(OrganizeTest, EscStopsBetweenTitles) {
     EXPECT_EQ(read_file(out("M.LOG")), "T4 A 1 one\r\nbody1\r\n");
 }
 
+// A log directory that cannot be made: the user is told, nothing is asked
+// and nothing is written anywhere else (not into the current directory).
+TEST_F(OrganizeTest, ALogDirectoryThatCannotBeMadeWritesNothing) {
+    config("大\r\n004=M.LOG\r\n\r\n");
+    write_file(dir_ + "/blocker", "a file, not a directory\r\n");
+    std::snprintf(settings.log_dir, sizeof settings.log_dir, "%s", (dir_ + "/blocker/out").c_str());
+    open_log("T4 A 1 one\r\nbody1\r\n");
+    con.key(TermKey::enter);  // the message waits for a key
+    EXPECT_EQ(organize_from_list(kClassMajor), 0);
+    EXPECT_NE(message_row().find("ﾃﾞｨﾚｸﾄﾘに移れない"), std::string::npos) << message_row();
+    EXPECT_FALSE(exists(start_dir_ + "/M.LOG"));
+    EXPECT_FALSE(exists(dir_ + "/M.LOG"));
+    EXPECT_EQ(dos_current_dir(), dos_full_path(start_dir_.c_str()));
+}
+
 TEST_F(OrganizeTest, TheErrorFlagRefusesBothRuns) {
     config("大\r\n004=M.LOG\r\n\r\n");
     open_log("T4 A 1 one\r\n");
@@ -348,6 +382,19 @@ TEST_F(OrganizeTest, NameTemplates) {
         {"##@@$Q$", "", "", "#@Q"},
         {"#1%2", "", "", "12"},                       // no script: the prefix goes
         {"$O$o$t.LOG", "", "", ".LOG"},
+        // A lone lead byte of the template stays a single byte (it is read
+        // alone, never with what follows it in memory); one that ends a
+        // value cut inside a character is no character and goes, so that
+        // it cannot take the template's separator as its second byte.
+        {"X\x82", "", "", "X\x82"},
+        {"$\x82", "", "", "\x82"},
+        {"#\x82", "", "", "\x82"},
+        {"%%\x82.", "", "", "%\x82."},
+        {"$N\\A.LOG", "ABCDEFG\x82", "", "ABCDEFG\\A.LOG"},
+        // Nor does a value's character cut by the window, or a lead byte
+        // that would pair with what is left once a '/' is gone.
+        {"$(2,3)$N", "\x83\\AB", "", "AB"},
+        {"$N", "/\xed/\xed\\\\", "", "\xed\\"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tmpl);
@@ -702,6 +749,30 @@ TEST_F(OrganizeBatchRun, ALogWhoseTitlesCouldNotAllBeWrittenIsKept) {
     EXPECT_NE(said.find("FMYS_3.LOGﾌｧｲﾙのｵｰﾌﾟﾝに失敗"), std::string::npos) << said;
     EXPECT_TRUE(exists("CAT/ETC.LOG"));
     EXPECT_TRUE(exists("V.LOG"));
+}
+
+// A category name that is the log itself (by its name, or another name of
+// the same file) is refused with a message: nothing is appended to the log,
+// and since not every title was written, "ﾊﾞｯﾁ=1" keeps it.
+TEST_F(OrganizeBatchRun, TheLogIsNeverItsOwnCategoryFile) {
+    struct Case {
+        const char* tmpl;
+        const char* link;  // a second name of the log, "" none
+        const char* name;  // in the message
+    } cases[] = {{"$x.LOG", "", "V.LOG"}, {"SAME.LOG", "SAME.LOG", "SAME.LOG"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        write("ROVA.CFG", std::string(";1.80\n大\n000=") + c.tmpl + "\n\nﾊﾞｯﾁ=1\n");
+        write("V.LOG", kVisit);
+        const std::string before = read("V.LOG");
+        if (c.link[0]) {
+            ASSERT_EQ(::link((dir_ + "/V.LOG").c_str(), (dir_ + "/" + c.link).c_str()), 0);
+        }
+        const std::string said = run("-o V.LOG");
+        EXPECT_NE(said.find(std::string(c.name) + "はﾛｸﾞﾌｧｲﾙなので出力できません。"), std::string::npos) << said;
+        EXPECT_EQ(read("V.LOG"), before);
+        if (c.link[0]) ::unlink((dir_ + "/" + c.link).c_str());
+    }
 }
 
 }  // namespace

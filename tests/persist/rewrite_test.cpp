@@ -3,11 +3,15 @@
 // leave the old log as it was.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include "persist/rewrite.h"
+#include "reader/recognizers.h"
+#include "views/comment_tree.h"
+#include "views/views_install.h"
 #include "persist_fixture.h"
 #include "platform/heap.h"
 
@@ -260,6 +264,54 @@ TEST_F(RewriteTest, LogChangedMeanwhileIsNotRewritten) {
     EXPECT_EQ(unread_memory.unread_position, 1);
 }
 
+// Lines appended while the question is on the screen (or while the new log
+// is written) are carried over into the new log; while the other program
+// still holds the log open for writing, the log is not replaced at all (its
+// next lines would go to the old file): nothing appended is ever lost.
+TEST_F(RewriteTest, LinesAppendedDuringTheRewriteAreKept) {
+    const std::string added = "T five\r\nbody 5\r\n";
+    struct Case {
+        const char* name;
+        bool keeps_open;
+        std::string log;      // the log afterwards
+        const char* message;  // "" none
+    };
+    const Case cases[] = {
+        {"the writer closed the log", false, kPre + kHead + kOne + kThree + kFour + added, ""},
+        {"the writer holds the log", true, kLog + added, "TEST.LOG ﾌｧｲﾙは書き込み中なので，修正しません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.read_tracking_mode = 1;
+        settings.rewrite_without_asking = 0;
+        load_log(kLog);
+        designate({3});
+        std::ofstream writer;
+        con.action([&] {
+            writer.open(log_path(), std::ios::binary | std::ios::app);
+            writer << added;
+            writer.flush();
+            if (!c.keeps_open) writer.close();
+        });
+        con.text("y");
+        if (c.message[0]) {
+            snap_message();
+            con.text(" ");
+        }
+        finish_log_file(0);
+        writer.close();
+        EXPECT_TRUE(con.script_done());
+        EXPECT_EQ(read_file(log_path()), c.log);
+        if (c.message[0]) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0].rfind(c.message, 0), 0u) << messages_[0];
+        }
+        next_run();
+        messages_.clear();
+        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+    }
+}
+
 TEST_F(RewriteTest, AllFilesOfTheListTogether) {
     settings.start_mode = 8;
     settings.read_tracking_mode = 0;
@@ -279,6 +331,108 @@ TEST_F(RewriteTest, AllFilesOfTheListTogether) {
     EXPECT_EQ(read_file(a), kHead + kOne);
     EXPECT_EQ(read_file(b), kHead + kFour);
     EXPECT_EQ(read_file(dir_ + "/A.SAV"), kHead + kOne + kTwo);
+}
+
+// The new log and its backup keep the log's permission bits; the title cache
+// made on the way gets the umask's. A log that is a symbolic link stays
+// one: the file it names is rewritten, and the backup lies beside the link.
+TEST_F(RewriteTest, NewFilesKeepPermissionsAndALinkStaysALink) {
+    auto mode_of = [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const mode_t old_mask = ::umask(027);
+    settings.read_tracking_mode = 3;
+    write_file(log_path(), kLog);
+    ::chmod(log_path().c_str(), 0600);
+    load(log_path());
+    designate({3});
+    EXPECT_EQ(finish_log_file(0), 1);
+    EXPECT_EQ(read_file(log_path()), kPre + kHead + kOne + kThree + kFour);
+    EXPECT_EQ(mode_of(log_path()), 0600u);
+    EXPECT_EQ(mode_of(dir_ + "/TEST.SAV"), 0600u);
+    EXPECT_EQ(mode_of(cache_path()), 0640u);
+    ::umask(old_mask);
+
+    next_run();
+    settings.read_tracking_mode = 1;
+    ASSERT_EQ(::mkdir((dir_ + "/real").c_str(), 0755), 0);
+    write_file(dir_ + "/real/TARGET.LOG", kLog);
+    ASSERT_EQ(::symlink("real/TARGET.LOG", (dir_ + "/LINK.LOG").c_str()), 0);
+    load(dir_ + "/LINK.LOG");
+    designate({3});
+    EXPECT_EQ(finish_log_file(0), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat((dir_ + "/LINK.LOG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir_ + "/real/TARGET.LOG"), kPre + kHead + kOne + kThree + kFour);
+    EXPECT_EQ(read_file(dir_ + "/LINK.SAV"), kLog);
+}
+
+// A forum session as the service shows it (fixed columns), read by the
+// program's own recognizers.
+std::string forum_message(int no, const std::string& room, const std::string& subject) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%03d/%03d   %-8s  %-16s", no, no, "PXA01234", "Writer");
+    return std::string(head) + "\x81\x40" + subject + "\r\n(" + room + ")  95/01/02 12:34\r\nbody of " +
+           std::to_string(no) + "\r\n";
+}
+std::string enter_room(const std::string& room) { return "FORUM>MES " + room + "\r\n- MES(" + room + "):room\r\n"; }
+
+// The comment tree reorders the store and its release puts separator
+// records (with no bytes of their own) where numbers are missing: a rewrite
+// after it must write the log in its own order and copy nothing for them,
+// the same bytes as the same designations give from the normal view.
+TEST_F(RewriteTest, RewriteAfterTheCommentTreeGivesTheBytesOfTheNormalView) {
+    // Room 03 twice (11 read again on the second visit), room 05 between.
+    const std::string log = "\x81\x83\x82\x65\x82\x6c\x81\x84 FMYS\r\n" + enter_room("03") +
+                            forum_message(10, "03", "ten") + forum_message(11, "03", "eleven") + enter_room("05") +
+                            forum_message(20, "05", "twenty") + enter_room("03") +
+                            forum_message(11, "03", "eleven again") + forum_message(13, "03", "thirteen");
+    settings.auto_delete_flags = 1;  // rooms by number: the repeat is designated
+    auto use_real_recognizers = [] {
+        recognizers_reset();
+        views_install();
+    };
+    // What the next run rebuilds from the title cache (mode 3).
+    auto next_load = [&] {
+        next_run();
+        use_real_recognizers();
+        load(log_path());
+        return dump();
+    };
+    for (const uint8_t mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        settings.read_tracking_mode = mode;
+        next_run();
+        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+        use_real_recognizers();
+        load_log(log);
+        screen_state.screen_mode = 1;
+        ASSERT_NE(tree_build(title_store.first_title, false), nullptr);
+        ASSERT_GT(title_store.deleted_count, 0);
+        std::vector<uint32_t> designated;
+        for (TitleRecord* r = title_store.first_title; r; r = r->next)
+            if ((r->flags & title_flag::delete_mark) && r->kind != title_kind::deleted_stretch)
+                designated.push_back(title_info(r)->start_pos);
+        EXPECT_EQ(finish_log_file(0), 1);  // quit from the tree: released, then rewritten
+        const std::string after_tree = read_file(log_path());
+        EXPECT_LT(after_tree.size(), log.size());
+        const auto tree_cache = next_load();
+
+        next_run();
+        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+        use_real_recognizers();
+        load_log(log);
+        for (TitleRecord* r = title_store.first_title; r; r = r->next)
+            for (uint32_t pos : designated)
+                if (r->kind != title_kind::separator && title_info(r)->start_pos == pos &&
+                    !(r->flags & title_flag::delete_mark))
+                    title_set_mark(r, title_flag::delete_mark, true);
+        EXPECT_EQ(finish_log_file(0), 1);
+        EXPECT_EQ(after_tree, read_file(log_path()));
+        EXPECT_EQ(tree_cache, next_load());
+    }
 }
 
 }  // namespace

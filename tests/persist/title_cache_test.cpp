@@ -212,6 +212,9 @@ TEST_F(TitleCacheTest, CacheFileNames) {
     const Case cases[] = {
         {"C:\\CACHE\\", "NIF", "C:\\LOGS\\MAY.LOG", "C:\\CACHE\\MAY.NIF"},
         {"", "NIF", "C:\\LOGS\\MAY.LOG", "C:\\LOGS\\MAY.NIF"},
+        // The name as the log has it: "may.log" beside "MAY.LOG" has its own.
+        {"", "NIF", "C:\\logs\\may.log", "C:\\logs\\may.NIF"},
+        {"C:\\CACHE\\", "NIF", "C:\\LOGS\\may.log", "C:\\CACHE\\may.NIF"},
         {"C:\\CACHE\\", "NIF", "C:\\LOGS\\MAY", "C:\\CACHE\\MAY.NIF"},
         // A dot in a directory is not the extension of the name.
         {"", "NIF", "C:\\LOGS.OLD\\MAY", "C:\\LOGS.OLD\\MAY.NIF"},
@@ -265,6 +268,24 @@ TEST_F(TitleCacheTest, DamagedCacheFilesFallBackToParsing) {
         {"numbers too large", key + good_lines[1] + "\r\n" + "4,10,2,123456789,fffffffff,1,0,-2,ID,0,0,0,a\r\n"},
         {"empty fields", key + good_lines[1] + "\r\n" + ",,,,,,,,,,,,\r\n"},
         {"no line end at all", key.substr(0, key.size() - 2)},
+        // Records that parse but make no sense: the log must not look empty
+        // or lose titles.
+        {"the end record first", key + good_lines[1] + "\r\n" + "ff,0,1,0,0,1,0,-1,ID,0,0,0,end\r\n" + good_lines[2] +
+                                     "\r\n"},
+        {"places out of order", key + good_lines[1] + "\r\n" + good_lines[3] + "\r\n" + good_lines[2] + "\r\n" +
+                                    good_lines.back() + "\r\n"},
+        {"an end before its start", key + good_lines[1] + "\r\n" + "4,10,2,40,9,1,0,-2,ID,0,0,0,a\r\n" +
+                                        good_lines.back() + "\r\n"},
+        {"a short record in a full section", key + good_lines[1] + "\r\n" + good_lines[2] + "\r\n10\r\n" +
+                                                 good_lines.back() + "\r\n"},
+        {"every title hidden", key + good_lines[1] + "\r\n" + "82,800,1,0,9,1,0,-1,ID,0,0,0,forum\r\n" +
+                                   good_lines.back() + "\r\n"},
+        {"a hidden end record", key + good_lines[1] + "\r\n" + good_lines[2] + "\r\n" + "ff,800,2,9,9,1,0,-2,ID,0,0,0,end\r\n"},
+        // A NUL byte cuts a line short: its rest must not join the next line
+        // into one record that parses.
+        {"a NUL byte inside a record", key + good_lines[1] + "\r\n" + good_lines[2].substr(0, 12) +
+                                           std::string(1, '\0') + "x\r\n" + good_lines[3].substr(12) + "\r\n" +
+                                           good_lines.back() + "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "persist/unread_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,65 @@ TEST_F(UnreadMemoryTest, NewLogTakesFirstEmptySlotAndReplacesItsOwnLine) {
     EXPECT_EQ(unread_start_value(0), 3);
 }
 
+// "a.log" and "A.LOG" share the upper-cased key, but the time written is that
+// of the log that was read, looked up by its own name.
+TEST_F(UnreadMemoryTest, TheTimeIsThatOfTheLogItselfNotOfItsCaseTwin) {
+    const std::string mine = make_log("twin/a.log", 1000000000);
+    make_log("twin/A.LOG", 1200000000);
+    find_unread_line(mine.c_str(), true);
+    unread_memory.unread_position = -3;
+    ASSERT_EQ(update_unread_line(-1), 0);
+    EXPECT_EQ(std::string(unread_memory.unread_lines[0]), key(mine) + " @3 1000000000");
+}
+
+// Another run saved the file after this one loaded it: its lines stay, only
+// the lines this run set or removed change (the last writer no longer wins).
+TEST_F(UnreadMemoryTest, OnlyThisRunsLinesChange) {
+    const std::string a = make_log("a.log"), b = make_log("b.log"), c = make_log("c.log"), d = make_log("d.log");
+    write_dat(key(a) + " 1\r\n" + key(b) + " 2\r\n" + key(d) + " 4\r\n");
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    // Meanwhile another run: b read further, c new, d left alone.
+    write_dat(key(a) + " 1\r\n" + key(b) + " 5\r\n" + key(d) + " 4\r\n" + key(c) + " 3\r\n");
+    // This run: a read further, d un-read (its line goes).
+    int slot = find_unread_line(a.c_str(), true);
+    unread_memory.unread_position = 7;
+    update_unread_line(slot);
+    slot = find_unread_line(d.c_str(), true);
+    unread_memory.unread_position = 0;
+    update_unread_line(slot);
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(read_dat(), key(a) + " 7\r\n" + key(b) + " 5\r\n" + key(c) + " 3\r\n");
+}
+
+// A line of the log in a form the program never writes ("KEY 2@8 456"):
+// the lookup finds it by its key, so the save replaces it with this run's
+// line; keeping it would give the old count back on the next run.
+TEST_F(UnreadMemoryTest, ALineOfOddFormIsReplacedByThisRunsLine) {
+    const std::string a = make_log("a.log");
+    write_dat(key(a) + " 2@8 456\r\n" + "C:\\B.LOG 4\r\n");
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    const int slot = find_unread_line(a.c_str(), true);
+    ASSERT_GE(slot, 0);
+    unread_memory.unread_position = 12;
+    update_unread_line(slot);
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(read_dat(), key(a) + " 12\r\n" + "C:\\B.LOG 4\r\n");
+    unread_memory_reset();
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(unread_start_value(find_unread_line(a.c_str(), true)), 12);
+}
+
+// A damaged line (a NUL byte in it) is one line: the line after it is read
+// and kept as it is.
+TEST_F(UnreadMemoryTest, ALineWithANulByteKeepsTheNextLine) {
+    write_dat(std::string("C:\\X.LOG\0junk\r\n", 15) + "C:\\B.LOG 4\r\n");
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    EXPECT_GE(find_unread_line("C:\\B.LOG", false), 0);
+    put_unread_line("C:\\C.LOG", "2");
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_NE(read_dat().find("C:\\B.LOG 4\r\n"), std::string::npos) << read_dat();
+}
+
 TEST_F(UnreadMemoryTest, MissingFileIsEmptyButLoaded) {
     ASSERT_EQ(load_unread_memory((dir_ / "none.dat").string().c_str()), 0);
     EXPECT_TRUE(unread_memory.loaded);
@@ -170,6 +230,23 @@ TEST_F(UnreadMemoryTest, SaveCreatesDirectoriesAndFailureKeepsOldFile) {
     }
 }
 
+// A new ROVA.DAT gets the umask's bits (a private umask keeps it private);
+// an existing one keeps its own.
+TEST_F(UnreadMemoryTest, TheFileHonoursTheUmask) {
+    auto mode_of = [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const mode_t old_mask = ::umask(077);
+    put_unread_line("C:\\A.LOG", "3");
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(mode_of(dat_), 0600u);
+    ::chmod(dat_.c_str(), 0644);
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(mode_of(dat_), 0644u);
+    ::umask(old_mask);
+}
+
 TEST_F(UnreadMemoryTest, LimitsAreNeverOverrun) {
     // 1001 lines: only 1000 are held; a new log then finds no slot.
     std::string text;
@@ -190,7 +267,10 @@ TEST_F(UnreadMemoryTest, LimitsAreNeverOverrun) {
     EXPECT_EQ(unread_memory.unread_lines[2], nullptr);
 }
 
-TEST_F(UnreadMemoryTest, OutOfMemoryKeepsLinesReadSoFar) {
+// The lines read before memory ran out are used, but the table is not the
+// file: writing it would lose the lines it could not hold, so the file is
+// kept as it is.
+TEST_F(UnreadMemoryTest, OutOfMemoryKeepsLinesReadSoFarAndTheFile) {
     std::string text;
     for (int i = 0; i < 50; ++i) text += "C:\\LOG" + std::to_string(i) + " 1\r\n";
     write_dat(text);
@@ -199,6 +279,11 @@ TEST_F(UnreadMemoryTest, OutOfMemoryKeepsLinesReadSoFar) {
     heap_set_limit(0);
     EXPECT_EQ(find_unread_line("C:\\LOG0", false), 0);
     EXPECT_EQ(find_unread_line("C:\\LOG49", false), -1);
+    find_unread_line("C:\\NEW.LOG", true);
+    unread_memory.unread_position = 3;
+    update_unread_line(-1);
+    EXPECT_EQ(save_unread_memory(dat_.c_str()), -1);
+    EXPECT_EQ(read_dat(), text);
 }
 
 }  // namespace

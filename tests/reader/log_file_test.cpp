@@ -1,6 +1,7 @@
 // The log access layer: size and Ctrl-Z, positions, blocks, byte dropping,
 // files that cannot be read, reopening the file of a title.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -92,6 +93,13 @@ TEST_F(LogFileTest, BlocksOfAnySizeDeliverTheSameBytes) {
 TEST_F(LogFileTest, FileThatCannotBeReadDoesNotOpen) {
     EXPECT_EQ(log_open(path("MISSING.LOG").c_str()), nullptr);
     EXPECT_EQ(log_open(dir_.c_str()), nullptr);  // a directory
+    // A FIFO or a device is refused at once: opening a FIFO would wait for a
+    // writer, and /dev/zero never ends.
+    ASSERT_EQ(mkfifo(path("FIFO.LOG").c_str(), 0600), 0);
+    alarm(10);
+    EXPECT_EQ(log_open(path("FIFO.LOG").c_str()), nullptr);
+    EXPECT_EQ(log_open("/dev/zero"), nullptr);
+    alarm(0);
     EXPECT_FALSE(log_is_open());
     EXPECT_EQ(log_eof(), 1);
     char buf[10];

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A replacement (">NAME") that cannot be finished because of the file size
+# limit (ulimit -f): the program goes on (the limit is a write failure, not
+# the end of the program), the old file stays as it was, and no temporary
+# file is left beside it.
+set -euo pipefail
+: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
+: "${ROVA_SRC:?ROVA_SRC must name the source tree}"
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+mkdir -p "$HOME" "$work/logs" "$XDG_CONFIG_HOME/rova"
+cd "$work/logs"
+cp "$ROVA_SRC/samples/DEMO.LOG" DEMO.LOG
+[ "$(stat -c %s DEMO.LOG)" -gt 4096 ] || fail "the demo log is too small for the limit"
+printf 'old category file\r\n' >CAT.LOG
+printf ';1.80\r\nﾊﾞｯﾁ=1\r\n大\r\n000=>CAT.LOG\r\n\r\n' | iconv -f UTF-8 -t CP932 >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
+
+rc=0
+(ulimit -f 2 && exec timeout 20 "$ROVA_BIN" -o DEMO.LOG) >out 2>err || rc=$?
+[ "$rc" -lt 124 ] || fail "the run ended by a signal or a timeout ($rc): $(cat err)"
+grep -q 'CAT.LOGﾌｧｲﾙの書き出し失敗' out || fail "the failure was not reported: $(cat out err)"
+[ "$(cat CAT.LOG)" = "$(printf 'old category file\r')" ] || fail "the old category file was not kept whole"
+cmp -s DEMO.LOG "$ROVA_SRC/samples/DEMO.LOG" || fail "the log was disposed of although its organization failed"
+leftover=$(find . -name '.rova*' | head -1)
+[ -z "$leftover" ] || fail "a temporary file was left: $leftover"
+echo "file size limit test passed"
