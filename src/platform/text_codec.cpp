@@ -1,18 +1,17 @@
 // Deciding between Shift-JIS, UTF-8 and EUC-JP, and converting lines of a
-// log. UTF-8 reaches CP932 through a table of code points filled from
-// iconv on first use (a log meets a few thousand of them); EUC-JP double
-// bytes are JIS X 0208 codes and become Shift-JIS by arithmetic.
+// log. UTF-8 reaches CP932 through the program's own table (cp932_table.h),
+// each code point searched once and kept (a log meets a few thousand of
+// them); EUC-JP double bytes are JIS X 0208 codes and become Shift-JIS by
+// arithmetic.
 #include "platform/text_codec.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "platform/cp932_table.h"
 #include "platform/encoding.h"
 #include "platform/sjis.h"
 
@@ -40,41 +39,12 @@ bool is_ascii(std::string_view s) {
 // 100h + b a single byte b, else the pair (lead * 256 + trail).
 constexpr uint16_t kNone = 0xFFFF;
 std::atomic<uint16_t> g_codes[0x10000];
-std::mutex g_iconv_lock;
 
 uint16_t look_up(char32_t u) {
-    static const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
-    static iconv_t cd = kNoIconv;
-    static bool opened = false;
-    char in[4];
-    std::size_t il;
-    if (u < 0x800) {
-        in[0] = static_cast<char>(0xC0 | (u >> 6));
-        in[1] = static_cast<char>(0x80 | (u & 0x3F));
-        il = 2;
-    } else {
-        in[0] = static_cast<char>(0xE0 | (u >> 12));
-        in[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        in[2] = static_cast<char>(0x80 | (u & 0x3F));
-        il = 3;
-    }
-    std::lock_guard<std::mutex> hold(g_iconv_lock);
-    if (!opened) {
-        cd = iconv_open("CP932", "UTF-8");
-        opened = true;
-    }
-    if (cd == kNoIconv) return kNone;
-    char out[8];
-    char* ip = in;
-    char* op = out;
-    std::size_t ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return kNone;
-    const auto n = static_cast<std::size_t>(op - out);
-    const auto b0 = static_cast<uint8_t>(out[0]), b1 = static_cast<uint8_t>(out[1]);
-    if (n == 1) return static_cast<uint16_t>(0x100 | b0);
-    if (n == 2 && sjis_is_lead(b0) && sjis_is_trail(b1)) return static_cast<uint16_t>((b0 << 8) | b1);
-    return kNone;
+    const int32_t code = cp932_encode(u);
+    if (code < 0) return kNone;
+    if (code < 0x100) return static_cast<uint16_t>(0x100 | code);
+    return static_cast<uint16_t>(code);
 }
 
 uint16_t cp932_code(char32_t u) {

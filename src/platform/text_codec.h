@@ -5,9 +5,9 @@
 //
 // The readers of configuration files, script files and logs share the tests
 // of what a line is: valid_utf8 / looks_utf8 / valid_sjis / valid_euc. The
-// conversion tables are the C library's CP932 (through iconv, one code
-// point at a time, the first time each is met); they may be used from
-// several threads at once.
+// conversion table is the program's own CP932 (cp932_table.h, taken once
+// from the C library), each code point searched the first time it is met;
+// it may be used from several threads at once.
 #pragma once
 
 #include <cstddef>
