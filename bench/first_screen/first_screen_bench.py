@@ -16,6 +16,8 @@ then starts each viewer, in turn and interleaved, in two ways:
     runs from starting the program to the last byte it writes before it
     waits for a key (no output for 150 ms), and the output is checked to
     hold the first screen (rova's banner; less's prompt with the file name).
+    Each start comes just after a clock second, so that rova's clock,
+    redrawn at the next second, stays out of the quiet time.
 
 For rova the bytes it has read by then (rchar of /proc/PID/io) and its peak
 memory (VmHWM of /proc/PID/status) are reported too: the first screen must
@@ -110,7 +112,11 @@ def peak_kib(pid):
 def on_own_pty(command, env, shows):
     """Seconds from starting command on a pseudo-terminal of 80x26 to the
     last byte of its first burst of output; with the program's rchar and
-    peak memory then. shows(output) must accept what it wrote."""
+    peak memory then. shows(output) must accept what it wrote. The program
+    starts just after a clock second: rova redraws its clock at each second,
+    which is no part of the first screen and would otherwise fall into the
+    quiet time now and then."""
+    time.sleep(1.005 - time.time() % 1.0)
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(command[0], command, dict(env, TERM="tmux-256color"))

@@ -84,6 +84,7 @@ struct Organizer {
     std::string name;           // as the template made it (a leading '>' kept)
     std::string key;            // its full path: the unread memory key
     OutputFile out;
+    TextEncoding encoding = TextEncoding::sjis;  // of its text
     int32_t unread_position = 0;
     bool all_read = true;
     int chosen_slot = -1;       // the template slot of the current title
@@ -612,6 +613,9 @@ int select_category_file(int index, const std::string* reopen = nullptr, const s
         const int rc = existed && !replacing ? 0 : 2;
         const std::string open_name = replacing ? name : plain;
         if (open_output_file(open_name.c_str(), false, &g.out)) {
+            // A category file is a log: it keeps its own encoding; a new
+            // one (or a replacement) takes the log's.
+            g.encoding = replacing ? log_encoding() : log_encoding_for(plain.c_str());
             if (replacing) g.replaced.insert(plain);
             g.replacing_now = replacing;
             if (name != origin) {
@@ -661,7 +665,7 @@ int write_category_content(TitleRecord* rec) {
         }
         bool ok = true;
         for (int k = 0; k < n - 1 && content_lines[k]; ++k) {
-            if (write_output_line(content_lines[k], g.out) < 0) {
+            if (write_output_line(sjis_to_text(g.encoding, content_lines[k]).c_str(), g.out) < 0) {
                 ok = false;
                 break;
             }
@@ -778,7 +782,7 @@ int organize_title(TitleRecord* rec, bool batch, bool detailed) {
     if (line && (rc == 3 || group != rec)) {
         std::string text = (rc == 2 || every_group_line) ? group_text : own_text;
         text += '\n';
-        if (write_output_line(text.c_str(), g.out) < 0) {
+        if (write_output_line(sjis_to_text(g.encoding, text).c_str(), g.out) < 0) {
             note_failed_replacement();
             close_category_file(true);
             g.failed_write = true;

@@ -182,16 +182,27 @@ bool FileRewrite::put(const char* piece) {
     return true;
 }
 
-// Copies the log text [from, to) (to 0: to the end) in pieces as the log
-// reader reads them: NUL, CR and 1Ah dropped; a last piece without a line
-// end gets one.
+// Copies the log's bytes [from, to) (to 0: to the end) in pieces as the log
+// reader reads them, but unconverted (a log in UTF-8 or EUC-JP stays so):
+// NUL, CR and 1Ah dropped; a last piece without a line end gets one.
 bool FileRewrite::copy_range(TitleRecord* rec, uint32_t from, uint32_t to) {
     if (title_seek(rec, from) < 0) return true;  // nothing there
+    if (want_check_text_ && log_encoding() != TextEncoding::sjis) {
+        // The reader checks the text it reads (converted); the log's own
+        // bytes are what is copied.
+        char text[81];
+        if (log_gets(text, sizeof text)) {
+            std::snprintf(check_text_, sizeof check_text_, "%s", text);
+            con_clean_line(check_text_);
+        }
+        want_check_text_ = false;
+        if (log_seek(from) != 0) return true;
+    }
     char buf[81];
     while (to == 0 || log_tell() < to) {
         int n = sizeof buf;
         if (to != 0 && to - log_tell() + 1 < static_cast<uint32_t>(n)) n = static_cast<int>(to - log_tell() + 1);
-        if (!log_gets(buf, n)) break;
+        if (!log_gets_raw(buf, n)) break;
         const std::size_t len = std::strlen(buf);
         if (len > 0 && buf[len - 1] != '\n' && (log_eof() || (to != 0 && log_tell() >= to))) {
             buf[len] = '\n';

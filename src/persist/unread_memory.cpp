@@ -229,9 +229,17 @@ int save_unread_memory(const char* path) {
             if (value_after_key(line, key.c_str(), key.size())) return line;
         return {};
     };
-    // The key of a line: the text before the blank in front of its value.
-    auto key_of = [](const char* line, const char* value) {
-        return std::string(line, static_cast<std::size_t>(value - line - 1));
+    // The key this run touched that a line belongs to, found as the lookups
+    // find it (the key and a blank in front), the longest one first; "" for
+    // a line of no touched key. Cutting the line at its value instead would
+    // keep a stale line of odd form ("KEY 2@8 456") that the next lookup of
+    // KEY still finds before this run's own.
+    auto touched_key_of = [&touched](const char* line) -> std::string {
+        const std::string* best = nullptr;
+        for (const std::string& key : touched)
+            if ((!best || key.size() > best->size()) && value_after_key(line, key.c_str(), key.size()))
+                best = &key;
+        return best ? *best : std::string();
     };
 
     // The file as it is now, read under the lock.
@@ -250,8 +258,8 @@ int save_unread_memory(const char* path) {
             const std::string line = buf;
             const char* value = value_of_line(line.c_str());
             if (!value) continue;
-            const std::string key = key_of(line.c_str(), value);
-            if (touched.count(key)) {
+            const std::string key = touched_key_of(line.c_str());
+            if (!key.empty()) {
                 // This run's line takes the place of the old one.
                 if (written.insert(key).second) {
                     const std::string mine = own_line(key);
@@ -269,8 +277,8 @@ int save_unread_memory(const char* path) {
         if (!line) continue;
         const char* value = value_of_line(line);
         if (!value) continue;
-        const std::string key = key_of(line, value);
-        if (!touched.count(key) || !written.insert(key).second) continue;
+        const std::string key = touched_key_of(line);
+        if (key.empty() || !written.insert(key).second) continue;
         if (*value != '0') put(line);
     }
     return ok && out.commit() ? 0 : -1;

@@ -1,16 +1,14 @@
-// Conversion through the C library's iconv CP932 tables: each double-byte
-// code goes through iconv once, the first time it is met, and is cached,
-// so that drawing a screen seldom calls iconv.
+// Conversion through the CP932 table of cp932_table.h. The text of every
+// single byte and every double-byte code, with the columns it takes, is
+// worked out at compile time: drawing and converting only look it up, and
+// nothing is opened, loaded or filled in at run time (so any thread may
+// convert at any time).
 #include "platform/encoding.h"
-
-#include <iconv.h>
 
 #include <array>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <vector>
 
+#include "platform/cp932_table.h"
 #include "platform/sjis.h"
 
 namespace rova {
@@ -19,16 +17,19 @@ namespace {
 constexpr const char* kPairUnknown = "\xE3\x83\xBB";  // ・ U+30FB
 constexpr const char* kByteUnknown = "\xEF\xBD\xA5";  // ･ U+FF65
 
+// The text of one code: at most two half-width characters (an FM-R voiced
+// form), zero-terminated.
 struct Entry {
-    char utf8[12];
-    uint8_t len;  // bytes of utf8; 0: a pair not converted yet
+    char utf8[7];
+    uint8_t len;
     uint8_t width;
     bool ambiguous;
 };
 
 // Code points of CP932 that terminals may draw one or two columns wide.
-bool is_ambiguous(char32_t u) {
-    static const std::pair<char32_t, char32_t> ranges[] = {
+constexpr bool is_ambiguous(char32_t u) {
+    if (u < 0x00A7 || u > 0x266F) return false;  // kana and kanji: no need to look
+    constexpr std::pair<char32_t, char32_t> ranges[] = {
         {0x00A7, 0x00A8}, {0x00B0, 0x00B1}, {0x00B4, 0x00B4}, {0x00B6, 0x00B6},
         {0x00D7, 0x00D7}, {0x00F7, 0x00F7}, {0x0391, 0x03A9}, {0x03B1, 0x03C9},
         {0x0401, 0x0401}, {0x0410, 0x044F}, {0x0451, 0x0451}, {0x2010, 0x2010},
@@ -44,16 +45,68 @@ bool is_ambiguous(char32_t u) {
     return false;
 }
 
-char32_t decode_utf8(const char* s) {
-    auto c = static_cast<uint8_t>(s[0]);
-    if (c < 0x80) return c;
-    if ((c & 0xE0) == 0xC0) return ((c & 0x1F) << 6) | (s[1] & 0x3F);
-    if ((c & 0xF0) == 0xE0) return ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-    return ((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+constexpr bool is_wide(char32_t u) {
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+           (u >= 0xFFE0 && u <= 0xFFE6);
 }
 
+// The first character of a UTF-8 text.
+constexpr char32_t decode_utf8(const char* s) {
+    auto b = [s](int i) { return static_cast<char32_t>(static_cast<uint8_t>(s[i])); };
+    const char32_t c = b(0);
+    if (c < 0x80) return c;
+    if ((c & 0xE0) == 0xC0) return ((c & 0x1F) << 6) | (b(1) & 0x3F);
+    if ((c & 0xF0) == 0xE0) return ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    return ((c & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+}
+
+constexpr Entry make_entry(const char* utf8) {
+    Entry e{};
+    std::size_t n = 0;
+    while (utf8[n] != 0 && n + 1 < sizeof e.utf8) {
+        e.utf8[n] = utf8[n];
+        ++n;
+    }
+    e.len = static_cast<uint8_t>(n);
+    const char32_t u = decode_utf8(utf8);
+    const bool wide = is_wide(u);
+    e.ambiguous = !wide && is_ambiguous(u);
+    e.width = wide ? 2 : 1;
+    // Two half-width characters (a voiced form) take two columns.
+    if (!wide && n == 6 && static_cast<uint8_t>(utf8[0]) == 0xEF) e.width = 2;
+    return e;
+}
+
+constexpr Entry entry_of(char32_t u) {
+    char s[4] = {};
+    if (u < 0x80) {
+        s[0] = static_cast<char>(u);
+    } else if (u < 0x800) {
+        s[0] = static_cast<char>(0xC0 | (u >> 6));
+        s[1] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        s[0] = static_cast<char>(0xE0 | (u >> 12));
+        s[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        s[2] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return make_entry(s);
+}
+
+constexpr std::array<Entry, 256> make_bytes() {
+    std::array<Entry, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 0x20 && b <= 0x7E) t[b] = entry_of(static_cast<char32_t>(b));
+        else if (b >= 0xA1 && b <= 0xDF) t[b] = entry_of(0xFF61 + (b - 0xA1));
+        else t[b] = make_entry(kByteUnknown);
+    }
+    return t;
+}
+
+constexpr std::array<Entry, 256> kBytes = make_bytes();
+
 // The single byte that an FM-R half-width form 85xxh stands for, or 0.
-uint8_t fmr_half_width_byte(uint8_t trail) {
+constexpr uint8_t fmr_half_width_byte(uint8_t trail) {
     if (trail >= 0x40 && trail <= 0x9E && trail != 0x7F) {
         int c = 0x21 + (trail - 0x40) - (trail >= 0x80 ? 1 : 0);
         return static_cast<uint8_t>(c);
@@ -63,8 +116,8 @@ uint8_t fmr_half_width_byte(uint8_t trail) {
 }
 
 // The voiced half-width forms 85DEh-85FCh: a katakana and its mark.
-const char* fmr_voiced_text(uint8_t trail) {
-    static const char* const forms[] = {
+constexpr const char* fmr_voiced_text(uint8_t trail) {
+    constexpr const char* forms[] = {
         "ｲ", "ｴ", "ﾜ", "ｶ", "ｹ", "ｳﾞ", "ｶﾞ", "ｷﾞ", "ｸﾞ", "ｹﾞ", "ｺﾞ", "ｻﾞ", "ｼﾞ", "ｽﾞ", "ｾﾞ",
         "ｿﾞ", "ﾀﾞ", "ﾁﾞ", "ﾂﾞ", "ﾃﾞ", "ﾄﾞ", "ﾊﾞ", "ﾊﾟ", "ﾋﾞ", "ﾋﾟ", "ﾌﾞ", "ﾌﾟ", "ﾍﾞ", "ﾍﾟ",
         "ﾎﾞ", "ﾎﾟ"};
@@ -72,118 +125,94 @@ const char* fmr_voiced_text(uint8_t trail) {
     return nullptr;
 }
 
-// The single bytes are made at once, each pair the first time it is
-// converted: a run of the program meets few of the 11,000 pairs, and
-// each takes a call of iconv.
-class Tables {
-public:
-    Tables() {
-        for (int b = 0; b < 256; ++b) fill_byte(static_cast<uint8_t>(b));
-        pairs_.resize(kLeadCount * 256);
+// Every lead byte (81h-9Fh, E0h-FCh) with every byte 40h-FCh after it.
+constexpr int kLeadCount = 0x1F + 0x1D;
+constexpr int kTrailCount = 0xFC - 0x40 + 1;
+constexpr int lead_index(uint8_t lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 0x1F; }
+
+constexpr int pair_index(uint8_t lead, uint8_t trail) { return lead_index(lead) * kTrailCount + (trail - 0x40); }
+
+// Worked out in one pass over the CP932 table (a search per code would take
+// a compiler's constant evaluation too many steps).
+constexpr std::array<Entry, kLeadCount * kTrailCount> make_pairs() {
+    std::array<Entry, kLeadCount * kTrailCount> t{};
+    const Entry unknown = make_entry(kPairUnknown);
+    for (Entry& e : t) e = unknown;
+    for (const Cp932Pair& p : kCp932ByCode)
+        if (p.code > 0xFF) t[pair_index(static_cast<uint8_t>(p.code >> 8), static_cast<uint8_t>(p.code))] = entry_of(p.unicode);
+    // The FM-R forms 85xxh, which CP932 has no characters for.
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        const auto tb = static_cast<uint8_t>(trail);
+        if (uint8_t b = fmr_half_width_byte(tb)) t[pair_index(0x85, tb)] = kBytes[b];
+        else if (const char* v = fmr_voiced_text(tb)) t[pair_index(0x85, tb)] = make_entry(v);
     }
-    ~Tables() {
-        if (cd_ != kNoIconv) iconv_close(cd_);
-    }
-    Tables(const Tables&) = delete;
-    Tables& operator=(const Tables&) = delete;
-
-    const Entry& byte(uint8_t b) const { return bytes_[b]; }
-    // lead must be a lead byte and trail a trail byte.
-    const Entry& pair(uint8_t lead, uint8_t trail) {
-        Entry& e = pairs_[lead_index(lead) * 256 + trail];
-        if (e.len == 0) fill_pair(e, lead, trail);
-        return e;
-    }
-
-private:
-    static constexpr int kLeadCount = 0x1F + 0x1D;  // 81h-9Fh and E0h-FCh
-    static int lead_index(uint8_t lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 0x1F; }
-    static inline const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
-
-    iconv_t converter() {
-        if (!cd_opened_) {
-            cd_ = iconv_open("UTF-8", "CP932");
-            cd_opened_ = true;
-        }
-        return cd_;
-    }
-
-    static void set(Entry& e, const char* utf8) {
-        std::strncpy(e.utf8, utf8, sizeof e.utf8 - 1);
-        e.utf8[sizeof e.utf8 - 1] = 0;
-        e.len = static_cast<uint8_t>(std::strlen(e.utf8));
-        char32_t u = decode_utf8(utf8);
-        bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
-                    (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
-                    (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
-                    (u >= 0xFFE0 && u <= 0xFFE6);
-        e.ambiguous = !wide && is_ambiguous(u);
-        e.width = wide ? 2 : 1;
-        // Two half-width characters (a voiced form) take two columns.
-        if (!wide && std::strlen(utf8) == 6 && static_cast<uint8_t>(utf8[0]) == 0xEF) e.width = 2;
-    }
-
-    void fill_byte(uint8_t b) {
-        Entry& e = bytes_[b];
-        if (b >= 0x20 && b <= 0x7E) {
-            char s[2] = {static_cast<char>(b), 0};
-            set(e, s);
-        } else if (b >= 0xA1 && b <= 0xDF) {
-            char32_t u = 0xFF61 + (b - 0xA1);
-            char s[4] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                         static_cast<char>(0x80 | (u & 0x3F)), 0};
-            set(e, s);
-        } else {
-            set(e, kByteUnknown);
-        }
-    }
-
-    void fill_pair(Entry& e, uint8_t lead, uint8_t trail) {
-        if (lead == 0x85) {
-            if (uint8_t b = fmr_half_width_byte(trail)) {
-                e = bytes_[b];
-                return;
-            }
-            if (const char* v = fmr_voiced_text(trail)) {
-                set(e, v);
-                return;
-            }
-        }
-        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        char out[16] = {};
-        char* ip = in;
-        char* op = out;
-        size_t il = 2, ol = sizeof out - 1;
-        const iconv_t cd = converter();
-        if (cd != kNoIconv) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0 && op != out) {
-                *op = 0;
-                set(e, out);
-                return;
-            }
-        }
-        set(e, kPairUnknown);
-    }
-
-    std::array<Entry, 256> bytes_{};
-    std::vector<Entry> pairs_;
-    bool cd_opened_ = false;
-    iconv_t cd_ = kNoIconv;
-};
-
-Tables& tables() {
-    static Tables t;
     return t;
 }
+
+constexpr std::array<Entry, kLeadCount * kTrailCount> kPairs = make_pairs();
+
+// lead must be a lead byte and trail a trail byte.
+inline const Entry& pair(uint8_t lead, uint8_t trail) {
+    return kPairs[lead_index(lead) * kTrailCount + (trail - 0x40)];
+}
+
+// The codes of the characters, as a table indexed by character: each block
+// of 256 characters that CP932 has any of gets 256 codes (kNoCode where it
+// has none); blocks without any share the first, empty, one.
+constexpr uint16_t kNoCode = 0xFFFF;
+
+constexpr size_t count_blocks() {
+    size_t n = 0;
+    int last = -1;
+    for (const Cp932Pair& p : kCp932ByUnicode)
+        if (p.unicode >> 8 != last) {
+            last = p.unicode >> 8;
+            ++n;
+        }
+    return n;
+}
+constexpr size_t kUsedBlocks = count_blocks();
+
+struct EncodeTable {
+    std::array<uint8_t, 256> block{};  // 0: no character of CP932 in the block
+    std::array<uint16_t, (kUsedBlocks + 1) * 256> code{};
+};
+
+constexpr EncodeTable make_encode_table() {
+    EncodeTable t{};
+    for (uint16_t& c : t.code) c = kNoCode;
+    size_t used = 0;
+    for (const Cp932Pair& p : kCp932ByUnicode) {
+        const int b = p.unicode >> 8;
+        if (t.block[b] == 0) t.block[b] = static_cast<uint8_t>(++used);
+        t.code[t.block[b] * 256 + (p.unicode & 0xFF)] = p.code;
+    }
+    return t;
+}
+constexpr EncodeTable kEncode = make_encode_table();
+static_assert(kUsedBlocks < 256);
+
+// cp932_encode by the table.
+inline int32_t encode(char32_t u) {
+    if (u > 0xFFFF) return -1;
+    const uint16_t c = kEncode.code[kEncode.block[u >> 8] * 256 + (u & 0xFF)];
+    return c == kNoCode ? -1 : c;
+}
+
+// utf8_to_sjis copies ASCII straight through.
+constexpr bool ascii_is_itself() {
+    for (char32_t u = 0; u < 0x80; ++u)
+        if (cp932_encode(u) != static_cast<int32_t>(u)) return false;
+    return true;
+}
+static_assert(ascii_is_itself());
 
 }  // namespace
 
 std::string sjis_to_utf8(std::string_view sjis) {
-    Tables& t = tables();
     // Written through a pointer into room for the longest result (a byte
-    // gives at most 3 bytes, a pair at most 11), each entry copied whole.
-    std::string out(sjis.size() * 6 + sizeof(Entry::utf8), '\0');
+    // gives at most 3 bytes, a pair at most 6), each entry copied whole.
+    std::string out(sjis.size() * 3 + sizeof(Entry::utf8), '\0');
     char* w = out.data();
     for (size_t i = 0; i < sjis.size(); ++i) {
         auto c = static_cast<uint8_t>(sjis[i]);
@@ -193,10 +222,10 @@ std::string sjis_to_utf8(std::string_view sjis) {
         }
         const Entry* e;
         if (sjis_is_lead(c) && i + 1 < sjis.size() && sjis_is_trail(static_cast<uint8_t>(sjis[i + 1]))) {
-            e = &t.pair(c, static_cast<uint8_t>(sjis[i + 1]));
+            e = &pair(c, static_cast<uint8_t>(sjis[i + 1]));
             ++i;
         } else {
-            e = &t.byte(c);
+            e = &kBytes[c];
         }
         std::memcpy(w, e->utf8, sizeof e->utf8);
         w += e->len;
@@ -207,55 +236,63 @@ std::string sjis_to_utf8(std::string_view sjis) {
 
 CellText sjis_pair_text(uint8_t lead, uint8_t trail) {
     if (!sjis_is_lead(lead) || !sjis_is_trail(trail)) return {kPairUnknown, 2, false};
-    const Entry& e = tables().pair(lead, trail);
+    const Entry& e = pair(lead, trail);
     return {e.utf8, e.width, e.ambiguous};
 }
 
 CellText sjis_byte_text(uint8_t byte) {
-    const Entry& e = tables().byte(byte);
+    const Entry& e = kBytes[byte];
     return {e.utf8, e.width, e.ambiguous};
 }
 
 std::string utf8_to_sjis(std::string_view utf8) {
-    std::string out;
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-    {
-        // Most texts convert whole; only a text with a character CP932
-        // lacks (or broken UTF-8) goes character by character below.
-        std::string whole(utf8.size() * 2 + 8, '\0');
-        char* ip = const_cast<char*>(utf8.data());
-        char* op = whole.data();
-        size_t il = utf8.size(), ol = whole.size();
-        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0) {
-            whole.resize(static_cast<size_t>(op - whole.data()));
-            iconv_close(cd);
-            return whole;
-        }
-    }
+    // CP932 never takes more bytes than UTF-8 for a character.
+    std::string out(utf8.size(), '\0');
+    char* w = out.data();
+    const size_t n = utf8.size();
     size_t i = 0;
-    while (i < utf8.size()) {
+    while (i < n) {
         auto c = static_cast<uint8_t>(utf8[i]);
-        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (c < 0x80) {
+            *w++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if ((c & 0xF0) == 0xE0 && i + 2 < n) {
+            // Three bytes: kana, kanji and the full-width forms.
+            const auto b1 = static_cast<uint8_t>(utf8[i + 1]), b2 = static_cast<uint8_t>(utf8[i + 2]);
+            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                const char32_t u = ((c & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+                if (u >= 0x800 && (u < 0xD800 || u > 0xDFFF)) {
+                    const int32_t code = encode(u);
+                    if (code > 0xFF) *w++ = static_cast<char>(code >> 8);
+                    if (code >= 0) *w++ = static_cast<char>(code & 0xFF);
+                }
+                i += 3;
+                continue;
+            }
+        }
+        size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
         // A broken sequence loses its first byte only: the bytes after it
         // are looked at again (an ASCII byte among them is kept).
         for (size_t k = 1; k < len; ++k)
-            if (i + k >= utf8.size() || (static_cast<uint8_t>(utf8[i + k]) & 0xC0) != 0x80) len = 0;
+            if (i + k >= n || (static_cast<uint8_t>(utf8[i + k]) & 0xC0) != 0x80) len = 0;
         if (len == 0) {
             ++i;
             continue;
         }
-        char in[4];
-        std::memcpy(in, utf8.data() + i, len);
-        char buf[8];
-        char* ip = in;
-        char* op = buf;
-        size_t il = len, ol = sizeof buf;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) out.append(buf, op);
+        // A whole sequence that is no character (too long a form, a
+        // surrogate, beyond U+10FFFF) or one CP932 lacks is dropped whole.
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        const char32_t u = decode_utf8(utf8.data() + i);
+        if (u >= kLeast[len] && (u < 0xD800 || u > 0xDFFF)) {
+            const int32_t code = encode(u);
+            if (code > 0xFF) *w++ = static_cast<char>(code >> 8);
+            if (code >= 0) *w++ = static_cast<char>(code & 0xFF);
+        }
         i += len;
     }
-    iconv_close(cd);
+    out.resize(static_cast<size_t>(w - out.data()));
     return out;
 }
 

@@ -163,7 +163,7 @@ int take_plain_line(char* buf, int check_more, const uint8_t* t, std::size_t ava
     if (e.unpaired && !walk_is_plain(t, len)) return kNotPlain;
 
     copy_text(buf, t, len);
-    log_access.log_pos += static_cast<uint32_t>(used);
+    log_window_take(used);
     if (check_more && len == 5 && std::memcmp(buf, "next>", 5) == 0) {
         buf[5] = '\n';  // a paging prompt is left raw
         return kLinePaging;
@@ -182,26 +182,21 @@ int take_plain_line(char* buf, int check_more, const uint8_t* t, std::size_t ava
 }
 
 // Almost every line of a log is plain: no lead byte is carried into it, it
-// lies in the block buffer with its line end, it is at most 79 bytes long
+// lies in memory with its line end (the block buffer, or the converted line
+// of a log in UTF-8 or EUC-JP: log_window), it is at most 79 bytes long
 // (so it is one piece, the line end included), and it holds nothing that
 // log_gets drops (NUL, CR, 1Ah; a CR just before the LF is the line end)
 // or that con_clean_line changes. Such a line is its own piece as it
-// stands: one pass over the block buffer finds its end and checks it, and
+// stands: one pass over those bytes finds its end and checks it, and
 // one copy delivers it, instead of a copy, a scan for dropped bytes, a
 // length and a cleaning pass. buf ends up exactly as the general path
 // leaves it (the text, then zeros up to byte 80). kNotPlain: not a plain
 // line, nothing consumed.
 int read_plain_line(char* buf, int check_more) {
-    const LogAccess& a = log_access;
-    const uint32_t pos = a.log_pos;
-    if (reader.carry_byte || !a.block_valid || pos < a.block_start || pos >= a.block_end || pos >= a.log_size)
-        return kNotPlain;
-    const uint32_t stop = a.block_end < a.log_size ? a.block_end : a.log_size;
-    const std::size_t avail = stop - pos;  // bytes of the log from pos in the buffer
-    const std::size_t off = pos - a.block_start;
-    const uint8_t* t = a.log_block.data() + off;
-    if (off + kPlainView > a.log_block.size()) return take_plain_line_at_end(buf, check_more, t, avail);
-    return take_plain_line(buf, check_more, t, avail);
+    LogWindow w;
+    if (reader.carry_byte || !log_window(&w)) return kNotPlain;
+    if (w.room < kPlainView) return take_plain_line_at_end(buf, check_more, w.bytes, w.avail);
+    return take_plain_line(buf, check_more, w.bytes, w.avail);
 }
 
 // Every other piece: log_gets, the carried lead byte, cleaning.

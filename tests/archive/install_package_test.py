@@ -76,7 +76,7 @@ class InstallAndPackage(unittest.TestCase):
         self.assertIn("Package: rova", fields)
         self.assertIn("Version: 1.80", fields)
         self.assertIn("libc6", fields)
-        self.assertIn("ncurses", fields)
+        self.assertIn("libtinfo", fields)  # terminfo is all the program takes of curses
 
 
 if __name__ == "__main__":

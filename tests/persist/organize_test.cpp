@@ -240,6 +240,25 @@ TEST_F(OrganizeTest, TitleLineMarkersAndTitlesWithoutAClass) {
               "T4 PXA01234 1 hello\r\nbody1\r\nT4 PXB05678 2 bye\r\nbody2\r\n");
 }
 
+// A log in UTF-8 is organized into UTF-8 category files (with its title
+// lines); a category file that is already in Shift-JIS stays Shift-JIS.
+TEST_F(OrganizeTest, CategoryFilesTakeTheLogsEncoding) {
+    config("大\r\n004=$oR.LOG\r\n139=S.LOG\r\n\r\n");
+    ASSERT_EQ(dos_make_dir(out().c_str()), true);
+    std::ofstream(out("S.LOG"), std::ios::binary) << sj("前からある分類\r\n");
+    const std::string log =
+        "H139 FMYS 3 雑談の部屋\r\n部屋の説明\r\nT4 PXA01234 1 こんにちは\r\n本文です\r\n";
+    open_bytes(log);
+    ASSERT_EQ(log_encoding(), TextEncoding::utf8);
+    EXPECT_EQ(organize(kClassMajor), 1);
+    std::ifstream r(out("R.LOG"), std::ios::binary), s(out("S.LOG"), std::ios::binary);
+    std::stringstream rs, ss;
+    rs << r.rdbuf();
+    ss << s.rdbuf();
+    EXPECT_EQ(rs.str(), "雑談の部屋\r\nT4 PXA01234 1 こんにちは\r\n本文です\r\n");
+    EXPECT_EQ(ss.str(), sj("前からある分類\r\nH139 FMYS 3 雑談の部屋\r\n部屋の説明\r\n"));
+}
+
 TEST_F(OrganizeTest, TheQuestionSaysWhatWasDoneAndWhatIsSelected) {
     config("大\r\n004=M.LOG\r\n\r\n詳\r\n004=D.LOG\r\n\r\n");
     open_log("T4 A 1 one\r\nT4 B 2 two\r\n");

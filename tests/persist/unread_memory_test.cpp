@@ -191,6 +191,24 @@ TEST_F(UnreadMemoryTest, OnlyThisRunsLinesChange) {
     EXPECT_EQ(read_dat(), key(a) + " 7\r\n" + key(b) + " 5\r\n" + key(c) + " 3\r\n");
 }
 
+// A line of the log in a form the program never writes ("KEY 2@8 456"):
+// the lookup finds it by its key, so the save replaces it with this run's
+// line; keeping it would give the old count back on the next run.
+TEST_F(UnreadMemoryTest, ALineOfOddFormIsReplacedByThisRunsLine) {
+    const std::string a = make_log("a.log");
+    write_dat(key(a) + " 2@8 456\r\n" + "C:\\B.LOG 4\r\n");
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    const int slot = find_unread_line(a.c_str(), true);
+    ASSERT_GE(slot, 0);
+    unread_memory.unread_position = 12;
+    update_unread_line(slot);
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(read_dat(), key(a) + " 12\r\n" + "C:\\B.LOG 4\r\n");
+    unread_memory_reset();
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(unread_start_value(find_unread_line(a.c_str(), true)), 12);
+}
+
 // A damaged line (a NUL byte in it) is one line: the line after it is read
 // and kept as it is.
 TEST_F(UnreadMemoryTest, ALineWithANulByteKeepsTheNextLine) {

@@ -9,25 +9,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/console/terminfo.h"
 #include "platform/console/termination.h"
-
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-// curses defines these as macros; the code below means our own names.
-#undef clear
-#undef scroll
-#undef timeout
-#undef move
-#undef erase
-#undef refresh
 
 namespace rova {
 namespace {
@@ -37,12 +28,16 @@ namespace {
 struct RestoreState {
     volatile sig_atomic_t armed = 0;
     struct termios termios_saved {};
+    struct termios termios_raw {};
     char sequence[128] = {};  // leaves the alternate screen, shows the cursor
     size_t sequence_len = 0;
+    char enter[256] = {};  // takes the terminal again after a stop
+    size_t enter_len = 0;
 };
 RestoreState g_restore;
 int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_winch = 0;
+volatile sig_atomic_t g_continued = 0;
 
 void write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -64,12 +59,52 @@ void restore_terminal_now() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.termios_saved);
 }
 
-void on_winch(int) {
-    const int saved = errno;
-    g_winch = 1;
+void wake_key_wait() {
     if (g_wake_pipe[1] >= 0) {
         char b = 1;
         [[maybe_unused]] ssize_t r = ::write(g_wake_pipe[1], &b, 1);
+    }
+}
+
+void on_winch(int) {
+    const int saved = errno;
+    g_winch = 1;
+    wake_key_wait();
+    errno = saved;
+}
+
+void on_tstp(int);
+
+void set_tstp_action(void (*handler)(int)) {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = handler;
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// A stop from outside (Ctrl-Z is a key while the screens run): the terminal
+// is given back while the program is stopped, and taken again and redrawn
+// when it continues.
+void on_tstp(int) {
+    const int saved = errno;
+    const bool had_terminal = g_restore.armed;
+    restore_terminal_now();
+    set_tstp_action(SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);
+    // Continued.
+    set_tstp_action(on_tstp);
+    if (had_terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.termios_raw);
+        write_all(STDOUT_FILENO, g_restore.enter, g_restore.enter_len);
+        g_restore.armed = 1;
+        g_continued = 1;
+        g_winch = 1;
+        wake_key_wait();
     }
     errno = saved;
 }
@@ -96,12 +131,6 @@ uint8_t mods_from_xterm(int m) {
     if (b & 2) mods |= kModAlt;
     if (b & 4) mods |= kModCtrl;
     return mods;
-}
-
-const char* terminfo_string(const char* name) {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return nullptr;
-    return s;
 }
 
 // Tells the decoder the key sequences that the terminfo entry announces.
@@ -157,13 +186,7 @@ int ansi_colour(uint8_t fm) { return ((fm & 1) << 2) | ((fm & 2) >> 1) | ((fm & 
 
 class TerminalConsole final : public ConsoleDevice {
 public:
-    ~TerminalConsole() override {
-        stop();
-        if (screen_) {
-            delscreen(screen_);
-            screen_ = nullptr;
-        }
-    }
+    ~TerminalConsole() override { stop(); }
 
     bool start() override;
     void stop() override;
@@ -208,14 +231,24 @@ private:
     void poll_inactive(int timeout_ms);
     void check_size();
     void draw_too_small(std::string& out);
-    void move_to(std::string& out, int col, int row);  // 1-based terminal position
-    void set_sgr(std::string& out, uint8_t attr);
+    // The cursor to a 1-based terminal position, the attribute for what
+    // follows: nothing is written when they are in effect already.
+    void move_to(std::string& out, int col, int row) {
+        if (!cursor_known_ || term_col_ != col || term_row_ != row) write_move(out, col, row);
+    }
+    void set_sgr(std::string& out, uint8_t attr) {
+        if (!attr_known_ || term_attr_ != (attr & 0x3F)) write_sgr(out, attr & 0x3F);
+    }
+    void write_move(std::string& out, int col, int row);
+    void write_sgr(std::string& out, uint8_t attr);
     void draw_unit(std::string& out, int col, int row);
 
-    SCREEN* screen_ = nullptr;
+    bool described_ = false;  // the terminfo entry is read and usable
+    bool keys_announced_ = false;  // its key sequences are in the decoder
     std::string refusal_;
     struct sigaction old_actions_[sizeof kFatalSignals / sizeof kFatalSignals[0]] {};
     struct sigaction old_winch_ {};
+    struct sigaction old_tstp_ {};
     bool signals_installed_ = false;
     int ambiwidth_ = 1;
 
@@ -230,13 +263,12 @@ private:
     uint8_t term_attr_ = 0;
     int cursor_visible_ = -1;  // -1 unknown
     int64_t last_quick_poll_ms_ = -1000;
-    std::string civis_, cnorm_, smkx_, rmkx_;
+    std::string civis_, cnorm_, smkx_, rmkx_, smcup_, rmcup_, modes_;
 };
 
 std::string cap_or(const char* name, const char* fallback) {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
-    return s;
+    const char* s = terminfo_string(name);
+    return s ? s : fallback;
 }
 
 // The screens need a terminal that places the cursor; TERM=dumb and
@@ -244,7 +276,7 @@ std::string cap_or(const char* name, const char* fallback) {
 bool TerminalConsole::terminal_usable() {
     const char* term = std::getenv("TERM");
     const std::string name = term && *term ? term : "(not set)";
-    if (!screen_) {
+    if (!terminfo_load()) {
         refusal_ = "TERM=" + name + " is not a terminal type known here: the screens need a terminal that places the "
                    "cursor (TERM=xterm-256color, tmux-256color ...)";
         return false;
@@ -262,9 +294,6 @@ bool TerminalConsole::start() {
     refusal_.clear();
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
 
-    // The terminal is UTF-8; so is the text written to it.
-    std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     if (const char* a = std::getenv("ROVA_AMBIWIDTH")) ambiwidth_ = std::strcmp(a, "2") == 0 ? 2 : 1;
     // A lone Esc is told from an escape sequence by this pause.
     const char* delay = std::getenv("ESCDELAY");
@@ -273,44 +302,50 @@ bool TerminalConsole::start() {
     if (::tcgetattr(STDIN_FILENO, &g_restore.termios_saved) != 0) return false;
     if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
 
-    // Our handlers go in first: curses leaves signals alone that already
-    // have one.
-    termination_install(restore_terminal_now);
-    install_signals();
-    if (!screen_) {
-        // newterm() reads the terminfo entry and writes nothing yet.
-        screen_ = newterm(nullptr, stdout, stdin);
-        if (!terminal_usable()) {
-            if (screen_) {
-                delscreen(screen_);
-                screen_ = nullptr;
-            }
-            // Curses has set its modes already (output without CR LF).
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.termios_saved);
-            remove_signals();
-            return false;
-        }
-        announce_terminfo_keys(key_decoder());
+    if (!described_) {
+        // Only the description is read: nothing is written, no mode is set.
+        if (!terminal_usable()) return false;
+        civis_ = cap_or("civis", "\x1b[?25l");
+        cnorm_ = cap_or("cnorm", "\x1b[?25h");
+        smkx_ = cap_or("smkx", "");
+        rmkx_ = cap_or("rmkx", "");
+        smcup_ = cap_or("smcup", "");
+        rmcup_ = cap_or("rmcup", "");
+        // The character set and modes a program before us may have left:
+        // the G0/G1 sets, attributes (and SI), insert mode.
+        modes_ = cap_or("enacs", "") + cap_or("sgr0", "\x1b[m") + cap_or("rmir", "");
         static bool registered = false;
         if (!registered) {
             std::atexit(at_exit_restore);
             registered = true;
         }
-    } else {
-        set_term(screen_);
+        described_ = true;
     }
-    raw();
-    noecho();
-    nonl();
-    wrefresh(stdscr);  // enters the alternate screen
+    termination_install(restore_terminal_now);
+    install_signals();
 
-    civis_ = cap_or("civis", "\x1b[?25l");
-    cnorm_ = cap_or("cnorm", "\x1b[?25h");
-    smkx_ = cap_or("smkx", "");
-    rmkx_ = cap_or("rmkx", "");
-    // Keypad mode: the keys send what terminfo announces.
-    write_all(STDOUT_FILENO, smkx_.data(), smkx_.size());
-    std::string seq = "\x1b[0m" + rmkx_ + cap_or("rmcup", "") + cnorm_ + "\r\n";
+    // Raw input without echo, and output without CR added to LF: each key
+    // byte as it comes, and every byte we write as it stands.
+    struct termios raw = g_restore.termios_saved;
+    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR));
+    raw.c_oflag &= static_cast<tcflag_t>(~(ONLCR | OCRNL | ONLRET));
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ISIG | IEXTEN | ECHO | ECHONL));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    g_restore.termios_raw = raw;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+
+    // The alternate screen, a scrolling region of the whole screen, clean
+    // modes, keypad mode (the keys send what terminfo announces). The
+    // first frame clears the screen.
+    struct winsize ws {};
+    const int rows = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 ? ws.ws_row : 24;
+    std::string enter = smcup_ + terminfo_string2("csr", 0, rows - 1) + modes_ + smkx_;
+    write_all(STDOUT_FILENO, enter.data(), enter.size());
+    if (enter.size() >= sizeof g_restore.enter) enter = smcup_.substr(0, sizeof g_restore.enter - 1);
+    std::memcpy(g_restore.enter, enter.data(), enter.size());
+    g_restore.enter_len = enter.size();
+    std::string seq = "\x1b[0m" + rmkx_ + rmcup_ + cnorm_ + "\r\n";
     if (seq.size() >= sizeof g_restore.sequence) seq = "\x1b[0m\x1b[?25h\r\n";
     std::memcpy(g_restore.sequence, seq.data(), seq.size());
     g_restore.sequence_len = seq.size();
@@ -330,11 +365,13 @@ bool TerminalConsole::start() {
 void TerminalConsole::stop() {
     if (!active_) return;
     active_ = false;
-    std::string out = "\x1b[0m" + rmkx_ + cnorm_;
+    // The cursor at the start of the last row, for a terminal without an
+    // alternate screen: what follows starts below the frame.
+    std::string out = "\x1b[0m" + rmkx_ + cnorm_ + "\x1b[" + std::to_string(term_rows() > 0 ? term_rows() : 1) +
+                      ";1H" + rmcup_ + "\r";
     write_all(STDOUT_FILENO, out.data(), out.size());
-    endwin();
     g_restore.armed = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.termios_saved);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_restore.termios_saved);
     remove_signals();
 }
 
@@ -351,6 +388,10 @@ void TerminalConsole::install_signals() {
     w.sa_handler = on_winch;
     w.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &w, &old_winch_);
+    // A stop from outside gives the terminal back, unless the stop was
+    // inherited as ignored.
+    ::sigaction(SIGTSTP, nullptr, &old_tstp_);
+    if (old_tstp_.sa_handler != SIG_IGN) set_tstp_action(on_tstp);
     signals_installed_ = true;
 }
 
@@ -359,6 +400,7 @@ void TerminalConsole::remove_signals() {
     for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
         ::sigaction(kFatalSignals[i], &old_actions_[i], nullptr);
     ::sigaction(SIGWINCH, &old_winch_, nullptr);
+    ::sigaction(SIGTSTP, &old_tstp_, nullptr);
     signals_installed_ = false;
 }
 
@@ -368,12 +410,21 @@ void TerminalConsole::check_size() {
     char buf[64];
     while (::read(g_wake_pipe[0], buf, sizeof buf) > 0) {
     }
+    const bool continued = g_continued;
+    g_continued = 0;
     struct winsize ws {};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         if (ws.ws_row != term_rows() || ws.ws_col != term_cols()) {
             set_term_size(ws.ws_row, ws.ws_col);
             full_redraw_ = true;
+            return;  // the screens redraw themselves for the new size
         }
+    }
+    if (continued) {
+        // Back from a stop: the terminal shows whatever came meanwhile.
+        full_redraw_ = true;
+        cursor_visible_ = -1;
+        present();
     }
 }
 
@@ -392,6 +443,12 @@ void TerminalConsole::read_available() {
         }
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n > 0) {
+            if (!keys_announced_) {
+                // Not needed before the first bytes come: the first screen
+                // does not wait for it.
+                announce_terminfo_keys(key_decoder());
+                keys_announced_ = true;
+            }
             feed_terminal(std::string_view(buf, static_cast<size_t>(n)));
             if (static_cast<size_t>(n) < sizeof buf) return;
             continue;
@@ -471,22 +528,37 @@ void TerminalConsole::poll_input(int timeout_ms) {
 
 // --- drawing ---------------------------------------------------------------
 
-void TerminalConsole::move_to(std::string& out, int col, int row) {
-    if (cursor_known_ && term_col_ == col && term_row_ == row) return;
-    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+// Decimal digits of n (0 <= n < 1000) at p; returns the end.
+char* put_number(char* p, int n) {
+    if (n >= 100) *p++ = static_cast<char>('0' + n / 100);
+    if (n >= 10) *p++ = static_cast<char>('0' + n / 10 % 10);
+    *p++ = static_cast<char>('0' + n % 10);
+    return p;
+}
+
+void TerminalConsole::write_move(std::string& out, int col, int row) {
+    char buf[16] = {'\x1b', '['};
+    char* p = put_number(buf + 2, row);
+    *p++ = ';';
+    p = put_number(p, col);
+    *p++ = 'H';
+    out.append(buf, p);
     cursor_known_ = true;
     term_col_ = col;
     term_row_ = row;
 }
 
-void TerminalConsole::set_sgr(std::string& out, uint8_t attr) {
-    attr &= 0x3F;
-    if (attr_known_ && term_attr_ == attr) return;
-    out += "\x1b[0";
-    if (attr & 0x08) out += ";7";
-    if (attr & 0x10) out += ";5";
-    if (attr & 0x20) out += ";4";
-    out += ";3" + std::to_string(ansi_colour(attr & 7)) + "m";
+void TerminalConsole::write_sgr(std::string& out, uint8_t attr) {
+    char buf[16] = {'\x1b', '[', '0'};
+    char* p = buf + 3;
+    if (attr & 0x08) p = std::copy_n(";7", 2, p);
+    if (attr & 0x10) p = std::copy_n(";5", 2, p);
+    if (attr & 0x20) p = std::copy_n(";4", 2, p);
+    *p++ = ';';
+    *p++ = '3';
+    *p++ = static_cast<char>('0' + ansi_colour(attr & 7));
+    *p++ = 'm';
+    out.append(buf, p);
     attr_known_ = true;
     term_attr_ = attr;
 }
@@ -537,6 +609,10 @@ void TerminalConsole::draw_too_small(std::string& out) {
     cursor_known_ = attr_known_ = false;
 }
 
+// In sent_ after the terminal was cleared: a white blank looks the same as
+// a cleared cell, so the blanks of a new frame need not be written.
+constexpr Cell kClearedCell{' ', 0x07, CellHalf::single};
+
 void TerminalConsole::present() {
     if (!active_) return;
     std::string out;
@@ -551,21 +627,36 @@ void TerminalConsole::present() {
     const CellGrid& g = grid();
     const int rows = g.rows();
     std::string body;
+    body.reserve(static_cast<size_t>(rows) * CellGrid::kCols * 4);
     if (full_redraw_ || sent_rows_ != rows) {
         body += "\x1b[0m\x1b[H\x1b[2J";
         cursor_known_ = false;
         attr_known_ = false;
-        sent_.assign(static_cast<size_t>(rows) * CellGrid::kCols, Cell{0, 0xFF, CellHalf::single});
+        sent_.assign(static_cast<size_t>(rows) * CellGrid::kCols, kClearedCell);
         sent_rows_ = rows;
         full_redraw_ = false;
     }
+    static_assert(sizeof(Cell) == 3, "cells are compared as bytes");
     for (int r = 0; r < rows; ++r) {
+        Cell* have_row = &sent_[static_cast<size_t>(r) * CellGrid::kCols];
+        const Cell* want_row = &g.at(0, r);
+        if (std::memcmp(have_row, want_row, sizeof(Cell) * CellGrid::kCols) == 0) continue;
         for (int c = 0; c < CellGrid::kCols; ++c) {
-            const Cell& want = g.at(c, r);
-            Cell& have = sent_[static_cast<size_t>(r) * CellGrid::kCols + c];
+            const Cell& want = want_row[c];
+            Cell& have = have_row[c];
+            if (want.half == CellHalf::single && want.code >= 0x20 && want.code < 0x7F) {
+                // Plain ASCII, the most of any screen.
+                if (have == want) continue;
+                move_to(body, c + 1, r + 1);
+                set_sgr(body, want.attr);
+                body += static_cast<char>(want.code);
+                ++term_col_;
+                have = want;
+                continue;
+            }
             if (want.half == CellHalf::left && c + 1 < CellGrid::kCols) {
-                Cell& have2 = sent_[static_cast<size_t>(r) * CellGrid::kCols + c + 1];
-                const Cell& want2 = g.at(c + 1, r);
+                Cell& have2 = have_row[c + 1];
+                const Cell& want2 = want_row[c + 1];
                 if (!(have == want) || !(have2 == want2)) {
                     draw_unit(body, c, r);
                     have = want;
@@ -574,10 +665,9 @@ void TerminalConsole::present() {
                 ++c;
                 continue;
             }
-            if (!(have == want)) {
-                draw_unit(body, c, r);
-                have = want;
-            }
+            if (have == want) continue;
+            draw_unit(body, c, r);
+            have = want;
         }
     }
     if (!body.empty()) {
