@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "config/command_codes.h"
 #include "config/settings.h"
 #include "platform/text.h"
 
@@ -17,17 +18,17 @@ struct PositionRun {
     uint8_t code;
 };
 constexpr PositionRun kPositionRuns[] = {
-    {0, 10, 0x81},   // PF1-PF10
-    {10, 10, 0xA1},  // S+PF1-PF10
-    {20, 10, 0xC1},  // C+PF1-PF10
-    {30, 10, 0xF5},  // SC+PF1-PF10
-    {40, 4, 0x90},   // ↑ ↓ ← →
-    {44, 1, 0xFF},   // select
-    {45, 1, 0x0D},   // Return
-    {46, 1, 0x1B},   // ESC
-    {47, 2, 0x01},   // previous / next parent
-    {49, 15, 0x21},  // user commands 1-9, A-F
-    {64, 4, 0x03},   // selections and the comment jump
+    {0, 10, cmd::quit},  // PF1-PF10: 終了 ... ｺﾒﾝﾄ
+    {10, 10, cmd::dos},  // S+PF1-PF10: DOS ... 発言
+    {20, 10, cmd::write_quit},  // C+PF1-PF10: 書終 ... ｵｰﾄ表
+    {30, 10, cmd::cancel_quit},  // SC+PF1-PF10: ｷｬﾝ終 ... 発言2
+    {40, 4, cmd::up},  // ↑ ↓ ← →
+    {44, 1, cmd::select},
+    {45, 1, cmd::ret},
+    {46, 1, cmd::esc},
+    {47, 2, cmd::parent_back},  // 親← 親→
+    {49, 15, cmd::user_first},  // user commands 1-9, A-F
+    {64, 4, cmd::select_up_to},  // ↑選 →選 元CMT 無CMT
 };
 
 int hex_value(char c) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/command_codes.h"
 #include "config/config_file.h"
 #include "config/keyword_table.h"
 #include "platform/heap.h"
@@ -42,55 +43,57 @@ void free_class_names(std::array<ClassName, kClassSlots>& slots) {
 }  // namespace
 
 void key_map_set_defaults(std::array<uint8_t, 256>& map) {
-    map.fill(0);
-    map[0x08] = 0x08;
-    map[0x09] = 0x09;
-    map[0x0D] = 0x0D;
-    map[0x1B] = 0x1B;
-    map[0x20] = 0xFF;  // 空白: select
-    const std::pair<char, uint8_t> letters[] = {{'D', 0xCA}, {'E', 0xC1}, {'H', 0x84},
-                                                {'O', 0xC6}, {'P', 0xC7}, {'T', 0xC2}};
-    for (auto [ch, cmd] : letters) {
-        map[static_cast<uint8_t>(ch)] = cmd;
-        map[static_cast<uint8_t>(ch - 'A' + 'a')] = cmd;
+    map.fill(cmd::none);
+    map[0x08] = cmd::backspace;
+    map[0x09] = cmd::tab;
+    map[0x0D] = cmd::ret;
+    map[0x1B] = cmd::esc;
+    map[0x20] = cmd::select;  // 空白
+    const std::pair<char, uint8_t> letters[] = {{'D', cmd::auto_display}, {'E', cmd::write_quit},
+                                                {'H', cmd::help},         {'O', cmd::organize_major},
+                                                {'P', cmd::organize_detail}, {'T', cmd::title_output}};
+    for (auto [ch, command] : letters) {
+        map[static_cast<uint8_t>(ch)] = command;
+        map[static_cast<uint8_t>(ch - 'A' + 'a')] = command;
     }
     // PF1-PF10 of every bank carry the command of their own number.
     for (int k = 0x81; k <= 0x8A; ++k) map[k] = static_cast<uint8_t>(k);
     for (int k = 0xA1; k <= 0xAA; ++k) map[k] = static_cast<uint8_t>(k);
     for (int k = 0xC1; k <= 0xCA; ++k) map[k] = static_cast<uint8_t>(k);
     for (int k = 0xF5; k <= 0xFE; ++k) map[k] = static_cast<uint8_t>(k);
-    map[0x8B] = 0xC2;  // PF11
-    map[0x8C] = 0x84;  // PF12
-    map[0x8D] = 0xC6;  // PF13
-    map[0x8E] = 0xC7;  // PF14
-    map[0x8F] = 0xC1;  // PF15
+    map[0x8B] = cmd::title_output;     // PF11
+    map[0x8C] = cmd::help;             // PF12
+    map[0x8D] = cmd::organize_major;   // PF13
+    map[0x8E] = cmd::organize_detail;  // PF14
+    map[0x8F] = cmd::write_quit;       // PF15
+    // ↑ ↓ ← → carry their own.
     for (int k = 0x90; k <= 0x93; ++k) map[k] = static_cast<uint8_t>(k);
-    map[0x94] = 0x90;  // 前行
-    map[0x95] = 0x91;  // 次行
-    map[0x96] = 0x82;  // HOME
-    map[0x97] = 0x84;  // ｾﾝﾀﾘﾝｸﾞ
-    map[0x98] = 0x87;  // 挿入
-    map[0x99] = 0x86;  // 削除
-    map[0x9A] = 0x0D;  // 実行
-    map[0x9B] = 0x1B;  // 取消
-    map[0x9C] = 0xA2;  // 前頁
-    map[0x9D] = 0x00;  // 頁指定
-    map[0x9E] = 0xA3;  // 次頁
-    map[0x9F] = 0x1B;  // 改頁
-    map[0xA0] = 0xAA;  // S+ﾘﾀｰﾝ
-    map[0xB0] = 0x82;  // S+↑
-    map[0xB1] = 0x83;  // S+↓
-    map[0xB2] = 0xA2;  // S+←
-    map[0xB3] = 0xA3;  // S+→
-    map[0xB4] = 0x90;  // S+前行
-    map[0xB5] = 0x91;  // S+次行
-    map[0xB6] = 0x83;  // CLS
-    map[0xB7] = 0x84;  // S+ｾﾝﾀﾘﾝｸﾞ
-    map[0xB8] = 0x87;  // S+挿入
-    map[0xB9] = 0x86;  // S+削除
-    map[0xBC] = 0xA2;  // S+前頁
-    map[0xBE] = 0xA3;  // S+次頁
-    map[0xE0] = 0xCA;  // PF16
+    map[0x94] = cmd::up;            // 前行
+    map[0x95] = cmd::down;          // 次行
+    map[0x96] = cmd::top;           // HOME
+    map[0x97] = cmd::help;          // ｾﾝﾀﾘﾝｸﾞ
+    map[0x98] = cmd::copy;          // 挿入
+    map[0x99] = cmd::designate;     // 削除
+    map[0x9A] = cmd::ret;           // 実行
+    map[0x9B] = cmd::esc;           // 取消
+    map[0x9C] = cmd::file_back;     // 前頁
+    map[0x9D] = cmd::none;          // 頁指定
+    map[0x9E] = cmd::file_forward;  // 次頁
+    map[0x9F] = cmd::esc;           // 改頁
+    map[0xA0] = cmd::post;          // S+ﾘﾀｰﾝ
+    map[0xB0] = cmd::top;           // S+↑
+    map[0xB1] = cmd::last;          // S+↓
+    map[0xB2] = cmd::file_back;     // S+←
+    map[0xB3] = cmd::file_forward;  // S+→
+    map[0xB4] = cmd::up;            // S+前行
+    map[0xB5] = cmd::down;          // S+次行
+    map[0xB6] = cmd::last;          // CLS
+    map[0xB7] = cmd::help;          // S+ｾﾝﾀﾘﾝｸﾞ
+    map[0xB8] = cmd::copy;          // S+挿入
+    map[0xB9] = cmd::designate;     // S+削除
+    map[0xBC] = cmd::file_back;     // S+前頁
+    map[0xBE] = cmd::file_forward;  // S+次頁
+    map[0xE0] = cmd::auto_display;  // PF16
 }
 
 void settings_empty_tables() {

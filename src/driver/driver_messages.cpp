@@ -1,10 +1,9 @@
 #include "driver/driver_messages.h"
 
-#include <cstdio>
-
 #include "driver/driver_screen.h"
 #include "driver/driver_state.h"
 #include "platform/encoding.h"
+#include "platform/std_output.h"
 
 namespace rova {
 
@@ -16,15 +15,12 @@ const char kMsgNoLogData[] = "\xdb\xb8\xde\xc3\xde\xb0\xc0\x82\xaa\x82\xa0\x82\x
 
 namespace {
 
-void batch_error(const char* text) {
-    std::printf("\n\x1b[31m%s\x1b[0m\n", sjis_to_utf8(text).c_str());
-    std::fflush(stdout);
-}
+void batch_error(const char* text) { std_out_error_line(sjis_to_utf8(text)); }
 
 // --dump-titles keeps standard output for the records.
 bool to_stderr(const char* text) {
     if (!driver_state.messages_to_stderr) return false;
-    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(text).c_str());
+    std_errf("rova: %s\n", sjis_to_utf8(text).c_str());
     return true;
 }
 

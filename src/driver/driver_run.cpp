@@ -16,26 +16,35 @@
 #include "driver/driver_messages.h"
 #include "driver/driver_screen.h"
 #include "driver/driver_state.h"
-#include "driver/hand_over.h"
 #include "driver/long_options.h"
 #include "driver/write_config.h"
+#include "files/file_selector.h"
+#include "files/files_install.h"
+#include "output/output_install.h"
+#include "output/posts_install.h"
 #include "match/fold.h"
 #include "output/export.h"
 #include "persist/change_watch.h"
 #include "persist/organize.h"
+#include "persist/organize_install.h"
+#include "persist/persist_install.h"
 #include "persist/unread_memory.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
+#include "platform/std_output.h"
 #include "platform/text.h"
 #include "reader/dirs.h"
 #include "reader/log_file.h"
 #include "reader/log_files.h"
 #include "reader/read_driver.h"
 #include "reader/reader_state.h"
+#include "screen/console.h"
+#include "screen/title_list.h"
 #include "store/title_store.h"
+#include "views/views_install.h"
 
 namespace rova {
 namespace {
@@ -154,7 +163,7 @@ int file_unusable(int direction, bool single) {
 
 // Loading and showing one log file. Returns the title list's result, or
 // kToPrompt / kToBounds / 0.
-int load_and_show(int direction) {
+int load_and_show(int direction, const LogHandlers& handlers) {
     if (log_files.file_count > 1) {
         log_files_set_current(log_files.file_list[log_files.current_index]);
     } else {
@@ -181,8 +190,7 @@ int load_and_show(int direction) {
     title_list_reset();
 
     if (batch()) {
-        std::printf("%s\n", sjis_to_utf8(fill(kFmtBatchReading, log_files.current_log)).c_str());
-        std::fflush(stdout);
+        std_out(sjis_to_utf8(fill(kFmtBatchReading, log_files.current_log)) + "\n");
     } else {
         screen_show_progress(log_files.current_index, log_files.file_count);
     }
@@ -222,11 +230,12 @@ int load_and_show(int direction) {
 
     int r;
     if (!batch()) {
-        r = hand_over.title_list(start_position(slot));
+        // A run that is ending shows no further log, and keeps its read
+        // state as it was.
+        const bool shown = !con_terminating();
+        r = shown ? handlers.title_list(start_position(slot)) : 0;
         log_close();
-        if (r == kNotBuilt) {
-            r = 0;  // nothing was shown, so the read state stays as it was
-        } else if (tracking_unread() && !(run_options.option_flags & 2)) {
+        if (shown && tracking_unread() && !(run_options.option_flags & 2)) {
             if (update_unread_line(slot) != 0) screen_message(kMsgNoMemory);
         }
     } else {
@@ -234,26 +243,22 @@ int load_and_show(int direction) {
         // made or entered keeps the log unorganized (and undisposed).
         int k = 1;
         if (enter_dir_creating(settings.log_drive, settings.log_dir) == 0) {
-            k = hand_over.organize(run_options.batch_mode - 1);
+            k = handlers.organize(run_options.batch_mode - 1);
         } else {
             report_on_stderr(kFmtCannotEnterLogDir, settings.log_dir);
             note_exit_code(kExitNotDisposed);
         }
         leave_dir(driver_state.saved_drive, driver_state.saved_dir);
         log_close();
-        if (k == kNotBuilt) {
-            r = 0;
-        } else {
-            if (k == 0 && dispose_organized_log() != 0) note_exit_code(kExitNotDisposed);
-            r = -3;
-        }
+        if (k == 0 && dispose_organized_log() != 0) note_exit_code(kExitNotDisposed);
+        r = -3;
     }
     give_titles_back();
     return r;
 }
 
 // The file loop, entered at its bounds check.
-void file_loop() {
+void file_loop(const LogHandlers& handlers) {
     enum class Step { bounds, prompt, load };
     Step step = Step::bounds;
     int direction = 1;
@@ -271,14 +276,14 @@ void file_loop() {
                 if (batch()) return;
                 char buf[kPromptCap] = {};
                 if (!prompt_empty) sjis_copy_cut(buf, log_files.current_log, kPromptCap - 1);
-                if (!hand_over.ask_log_file(buf, sizeof buf)) return;
+                if (!files_ask_log_file(buf, sizeof buf)) return;
                 log_files_set_current(buf);  // the name as typed or chosen
                 direction = 1;
                 step = Step::load;
                 break;
             }
             case Step::load: {
-                const int r = load_and_show(direction);
+                const int r = load_and_show(direction, handlers);
                 step = Step::bounds;
                 if (r == kToPrompt) {
                     prompt_empty = true;
@@ -325,15 +330,14 @@ void end_of_run() {
 // A failure of a run without a screen, on standard error (standard output
 // carries the run's own lines: the records, the progress of a batch run).
 void report_on_stderr(const char* format, const char* name) {
-    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(fill(format, name)).c_str());
-    std::fflush(stderr);
+    std_errf("rova: %s\n", sjis_to_utf8(fill(format, name)).c_str());
 }
 
 // --dump-titles: a log that cannot be read, on stderr; a FIFO or a device
 // says so.
 void report_unreadable(const char* name) {
     if (!dos_is_special(name)) return dump_report_unreadable(name);
-    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(fill(kFmtNotPlainFile, name)).c_str());
+    std_errf("rova: %s\n", sjis_to_utf8(fill(kFmtNotPlainFile, name)).c_str());
 }
 
 bool copy_file(const char* from, const char* to) {
@@ -408,7 +412,18 @@ int load_stop_reason(long errors_before) {
     return 0;
 }
 
-int driver_run(int argc, char** argv) {
+const LogHandlers kProgramHandlers = {title_list_run, organize_log_batch};
+
+void driver_connect_layers() {
+    views_install();
+    output_install();
+    posts_install();
+    persist_install();
+    organize_install();
+    files_install();
+}
+
+int driver_run(int argc, char** argv, const LogHandlers& handlers) {
     driver_state_reset();
     if (!start_up(argc, argv)) {
         end_of_run();
@@ -422,7 +437,7 @@ int driver_run(int argc, char** argv) {
             // terminal at all.
             const bool unusable = report_unusable_terminal();
             if (!unusable)
-                std::fprintf(stderr, "rova: no terminal to show the logs on (batch runs: -o, -p; --dump-titles)\n");
+                std_errf("rova: no terminal to show the logs on (batch runs: -o, -p; --dump-titles)\n");
             end_of_run();
             return unusable ? kExitUnusableTerminal : 1;
         }
@@ -438,9 +453,9 @@ int driver_run(int argc, char** argv) {
         if (tracking_unread() && load_unread_memory(settings.unread_file) != 0)
             show_error_wait(kMsgNoMemory, false);
         if (settings.start_mode < 8 && (settings.start_mode & 1) && log_files.file_count > 1)
-            log_files.current_index = static_cast<int16_t>(hand_over.choose_start_file());
+            log_files.current_index = static_cast<int16_t>(files_choose_start_file());
     }
-    file_loop();
+    file_loop(handlers);
     end_of_run();
     return driver_state.exit_code;
 }
@@ -455,7 +470,7 @@ int driver_dump_titles(int argc, char** argv) {
     run_options.batch_mode = 0;  // -o/-p mean nothing here
     settings.read_tracking_mode = 0;
     if (driver_state.file_arg_count == 0 && !run_options.has_list_path) {
-        std::fprintf(stderr, "rova: --dump-titles needs a log file\n");
+        std_errf("rova: --dump-titles needs a log file\n");
         end_of_run();
         return 2;
     }

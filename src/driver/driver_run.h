@@ -5,7 +5,25 @@
 // without a screen and prints the title store of each.
 #pragma once
 
+#include <cstdint>
+
 namespace rova {
+
+// What the file loop hands a loaded log to: the title list in an interactive
+// run (title_list_run's start position in, its result out), log
+// organization in a batch run (kind 0 major, 1 detailed; 0 on success, and
+// the log may then be disposed of). The program's own are kProgramHandlers;
+// tests of the file loop pass their own.
+struct LogHandlers {
+    int (*title_list)(int32_t start);
+    int (*organize)(int kind);
+};
+extern const LogHandlers kProgramHandlers;
+
+// Puts the functions of the layers above the screens and the reader into
+// the hooks through which those call up (screen/list_actions.h,
+// reader/title_cache_source.h). Called before every run.
+void driver_connect_layers();
 
 // Exit codes of the program. When a run meets several of these, the first
 // one met is its exit code.
@@ -23,7 +41,7 @@ constexpr int kExitNotDisposed = 6;  // a batch run: a log could not be deleted 
 // the exit code: 0, kExitUnreadable when an interactive run found no
 // terminal, kExitNotDisposed when a batch run kept a log it had to dispose
 // of.
-int driver_run(int argc, char** argv);
+int driver_run(int argc, char** argv, const LogHandlers& handlers = kProgramHandlers);
 
 // --dump-titles: the same start-up without a console, then every log of the
 // run read whole and its records printed (long_options.h gives the format).

@@ -33,12 +33,7 @@ bool screen_start() {
     screen_state.jump_mode = settings.jump_mode_start;  // JUMP@ changes it for the rest of the run
     con_cursor_off();
     screen_state.start_lines = static_cast<int16_t>(con_screen_lines());
-    if (settings.start_line_mode == 1) {
-        con_write("\x1b[=3l");
-        con_clear_screen();
-    } else if (settings.start_line_mode == 2) {
-        con_write("\x1b[=2l");
-    }
+    con_start_line_mode(settings.start_line_mode);
     screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
     con_lines_restore(screen_state.screen_lines);
     screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
@@ -71,12 +66,7 @@ void screen_error_wait(const char* text) {
 }
 
 void screen_startup_error(const char* text) {
-    // Before the set-up this reaches the plain terminal, colours kept.
-    con_write("\x1b[31m");
-    con_write(text);
-    con_write("\n");
-    con_write(kMsgPressKey);
-    con_write("\x1b[0m\n");
+    con_plain_error(text, kMsgPressKey);
     con_wait_key();
 }
 

@@ -44,6 +44,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/std_output.h"
 
 namespace rova {
 
@@ -437,7 +438,7 @@ void write_out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout
 void report(const char* name, FileResult r) {
     if (r != FileResult::cannot_open) return;
     std::fflush(stdout);
-    std::fprintf(stderr, "rova: %s: cannot open the file\n", name);
+    std_errf("rova: %s: cannot open the file\n", name);
 }
 
 class DirectSink : public ChunkSink {
@@ -595,20 +596,20 @@ int grep_main(int argc, char** argv) {
     if (argc > 1 && std::strncmp(argv[1], "--jobs=", 7) == 0) {
         jobs = jobs_from(argv[1] + 7);
         if (jobs == 0) {
-            std::fprintf(stderr, "rova: --jobs needs a number of 1 or more\n");
+            std_errf("rova: --jobs needs a number of 1 or more\n");
             return 2;
         }
         first = 2;
     }
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: rova --grep [--jobs=N] PATTERN LOG...\n");
+        std_errf("usage: rova --grep [--jobs=N] PATTERN LOG...\n");
         return 2;
     }
     if (jobs == 0) {
         if (const char* v = env_get("ROVA_GREP_JOBS"); v && *v) {
             jobs = jobs_from(v);
             if (jobs == 0) {
-                std::fprintf(stderr, "rova: ROVA_GREP_JOBS needs a number of 1 or more\n");
+                std_errf("rova: ROVA_GREP_JOBS needs a number of 1 or more\n");
                 return 2;
             }
         } else {
@@ -621,11 +622,11 @@ int grep_main(int argc, char** argv) {
 
     std::string pattern;
     if (!pattern_to_sjis(argv[first], &pattern)) {
-        std::fprintf(stderr, "rova: the pattern has characters that Shift-JIS cannot hold\n");
+        std_errf("rova: the pattern has characters that Shift-JIS cannot hold\n");
         return 2;
     }
     if (!build_fold_table()) {
-        std::fprintf(stderr, "rova: out of memory\n");
+        std_errf("rova: out of memory\n");
         return 2;
     }
     std::vector<Worker> workers(static_cast<std::size_t>(jobs));
@@ -633,12 +634,12 @@ int grep_main(int argc, char** argv) {
     for (Worker& w : workers) {
         PatternStatus st = pattern_searcher_open(&w.searcher, pattern.c_str(), true);
         if (st == PatternStatus::too_long) {
-            std::fprintf(stderr, "rova: the pattern is too long, or its loops nest too deeply\n");
+            std_errf("rova: the pattern is too long, or its loops nest too deeply\n");
             status = 2;
             break;
         }
         if (st != PatternStatus::ok) {
-            std::fprintf(stderr, "rova: out of memory\n");
+            std_errf("rova: out of memory\n");
             status = 2;
             break;
         }

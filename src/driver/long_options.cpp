@@ -13,6 +13,7 @@
 #include "driver/driver_run.h"
 #include "driver/write_config.h"
 #include "platform/encoding.h"
+#include "platform/std_output.h"
 #include "reader/log_file.h"
 #include "store/title_store.h"
 
@@ -100,20 +101,20 @@ bool names_a_log(const std::vector<char*>& args) {
 int run_export(const char* format_name, const char* output, std::vector<char*>& rest) {
     ExportFormat format;
     if (!format_name || !parse_export_format(format_name, &format)) {
-        std::fprintf(stderr, "rova: --export needs a format: jsonl, mbox, maildir or html\n");
+        std_errf("rova: --export needs a format: jsonl, mbox, maildir or html\n");
         return 2;
     }
     if (export_format_is_directory(format) && (!output || !*output)) {
-        std::fprintf(stderr, "rova: --export %s needs --output DIRECTORY\n", format_name);
+        std_errf("rova: --export %s needs --output DIRECTORY\n", format_name);
         return 2;
     }
     if (!names_a_log(rest)) {
-        std::fprintf(stderr, "rova: --export needs a log file\n");
+        std_errf("rova: --export needs a log file\n");
         return 2;
     }
     std::unique_ptr<ArchiveExport> out = make_archive_export(format, output, stdout);
     if (!out->begin()) {
-        std::fprintf(stderr, "rova: %s\n", out->error().c_str());
+        std_errf("rova: %s\n", out->error().c_str());
         return 1;
     }
     g_export = {out.get(), 0};
@@ -121,7 +122,7 @@ int run_export(const char* format_name, const char* output, std::vector<char*>& 
     int code = driver_dump_titles(static_cast<int>(rest.size()) - 1, rest.data());
     g_export = {};
     if (!out->finish()) {
-        std::fprintf(stderr, "rova: %s\n", out->error().c_str());
+        std_errf("rova: %s\n", out->error().c_str());
         if (code == 0) code = 1;
     }
     return code;
@@ -136,7 +137,7 @@ void print_version(std::FILE* out) { std::fputs("ROVA 1.80\n", out); }
 void dump_report_unreadable(const char* name) {
     std::string text = kFmtCannotOpen;
     text.replace(text.find("%s"), 2, name);
-    std::fprintf(stderr, "rova: %s\n", sjis_to_utf8(text).c_str());
+    std_errf("rova: %s\n", sjis_to_utf8(text).c_str());
 }
 
 namespace {
@@ -192,7 +193,8 @@ void dump_title_store(std::FILE* out) {
     }
 }
 
-int run_with_long_options(int argc, char** argv) {
+int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
+    driver_connect_layers();
     std::vector<char*> rest;
     rest.push_back(argc > 0 ? argv[0] : const_cast<char*>("rova"));
     bool dump = false;
@@ -221,7 +223,7 @@ int run_with_long_options(int argc, char** argv) {
         if (std::strcmp(a, "--export") == 0 || std::strcmp(a, "--output") == 0) {
             const bool is_export = a[2] == 'e';
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "rova: %s needs a value\n", a);
+                std_errf("rova: %s needs a value\n", a);
                 return 2;
             }
             (is_export ? export_format : output) = argv[++i];
@@ -238,20 +240,20 @@ int run_with_long_options(int argc, char** argv) {
             continue;
         }
         if (std::strcmp(a, "--grep") == 0) {
-            std::fprintf(stderr, "rova: --grep must be the first argument\n");
+            std_errf("rova: --grep must be the first argument\n");
             return 2;
         }
-        std::fprintf(stderr, "rova: unknown option %s (rova --help)\n", a);
+        std_errf("rova: unknown option %s (rova --help)\n", a);
         return 2;
     }
     if (exporting) return run_export(export_format, output, rest);
     if (output) {
-        std::fprintf(stderr, "rova: --output goes with --export\n");
+        std_errf("rova: --output goes with --export\n");
         return 2;
     }
     rest.push_back(nullptr);
     const int n = static_cast<int>(rest.size()) - 1;
-    return dump ? driver_dump_titles(n, rest.data()) : driver_run(n, rest.data());
+    return dump ? driver_dump_titles(n, rest.data()) : driver_run(n, rest.data(), handlers);
 }
 
 }  // namespace rova

@@ -22,13 +22,16 @@
 
 #include <cstdio>
 
+#include "driver/driver_run.h"
+
 namespace rova {
 
 // Takes the long options out of argv and runs what they ask for, or the
-// normal run. Returns the exit code: 0; 1 a log could not be read
-// (--dump-titles, --export) or the export could not be written; 2 an
-// unknown or incomplete long option, or no log named for --export.
-int run_with_long_options(int argc, char** argv);
+// normal run, which hands each log to `handlers`; the layers are connected
+// first. Returns the exit code: 0; 1 a log could not be read (--dump-titles,
+// --export) or the export could not be written; 2 an unknown or incomplete
+// long option, or no log named for --export.
+int run_with_long_options(int argc, char** argv, const LogHandlers& handlers = kProgramHandlers);
 
 // The records of the title store, one line each (format above); during an
 // --export run, the load handed to the export instead.

@@ -1,37 +1,33 @@
 #include "driver/write_config.h"
 
-#include <cstdio>
-
 #include "config/config_file.h"
 #include "config/default_config.h"
 #include "config/file_encoding.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/std_output.h"
 
 namespace rova {
 
 int write_config_main(int argc, char** argv) {
     if (argc > 2) {
-        std::fprintf(stderr, "usage: rova --write-config [PATH]\n");
+        std_errf("usage: rova --write-config [PATH]\n");
         return 2;
     }
     std::string path;
     switch (write_default_config(argc == 2 ? argv[1] : nullptr, &path)) {
         case WriteConfigResult::written:
-            std::printf("設定ファイルを書きました / wrote the default configuration: %s\n", path.c_str());
+            std_out("設定ファイルを書きました / wrote the default configuration: " + path + "\n");
             return 0;
         case WriteConfigResult::exists:
-            std::fprintf(stderr,
-                         "rova: %s はすでにあります。上書きしません / already exists, not overwritten\n",
-                         path.c_str());
+            std_errf("rova: %s はすでにあります。上書きしません / already exists, not overwritten\n", path.c_str());
             return 1;
         case WriteConfigResult::no_directory:
-            std::fprintf(stderr, "rova: %s のディレクトリを作れません / cannot make its directory\n",
-                         path.c_str());
+            std_errf("rova: %s のディレクトリを作れません / cannot make its directory\n", path.c_str());
             return 1;
         case WriteConfigResult::write_failed: break;
     }
-    std::fprintf(stderr, "rova: %s を書けません / cannot write it\n", path.c_str());
+    std_errf("rova: %s を書けません / cannot write it\n", path.c_str());
     return 1;
 }
 

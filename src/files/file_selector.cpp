@@ -22,12 +22,8 @@
 namespace rova {
 
 DirListing dir_listing;
-bool (*dir_search)(const char* dir, std::vector<DirEntry>* out) = dos_list_dir;
 
-void file_selector_reset() {
-    free_dir_listing();
-    dir_search = dos_list_dir;
-}
+void file_selector_reset() { free_dir_listing(); }
 
 namespace {
 
@@ -413,7 +409,7 @@ bool add_dir_entry(const char* name, uint8_t attr, int64_t mtime, int64_t size) 
 int list_directory(const char* dir) {
     free_dir_listing();
     std::vector<DirEntry> entries;
-    if (!dir_search(dir, &entries)) return -1;
+    if (!dos_list_dir(dir, &entries)) return -1;
     const std::string base = dir;
     if (!is_root(base)) {
         std::string up = base;

@@ -66,10 +66,7 @@ extern DirListing dir_listing;
 
 void free_dir_listing();
 
-// The directory search behind list_directory: dos_list_dir. Tests put a
-// failing one in its place for a directory that cannot be read (a test run
-// as root reads every directory); file_selector_reset() puts it back.
-extern bool (*dir_search)(const char* dir, std::vector<DirEntry>* out);
+// The selector's state back to its start: no listing held.
 void file_selector_reset();
 
 // Puts an entry into dir_listing at its place by dir_sort_mode. false when

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "screen/commands.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -151,14 +152,14 @@ int list_window_rows() { return std::max(1, screen_state.screen_lines - 5); }
 
 int run_list_window(const ListWindow& win, ListPager& pager) {
     const Active saved = g_active;
-    g_active = {&win, &pager, screen_hooks.redraw};
-    screen_hooks.redraw = redraw_after_resize;
+    ScreenHookScope redraw(screen_hooks.redraw, redraw_after_resize);
+    g_active = {&win, &pager, redraw.below()};
     draw_window(win, pager);
     int result = -1;
     for (;;) {
         const uint8_t c = key_command(static_cast<uint8_t>(con_read_command_key(0)));
-        if (c == 0x1B) break;
-        if (c == 0x0D) {
+        if (c == cmd::esc) break;
+        if (c == cmd::ret) {
             if (pager.count > 0) {
                 result = pager.cursor;
                 break;
@@ -166,15 +167,14 @@ int run_list_window(const ListWindow& win, ListPager& pager) {
             continue;
         }
         switch (c) {
-            case 0x90: pager.up(); break;
-            case 0x91: pager.down(); break;
-            case 0x92: pager.page_back(); break;
-            case 0x93: pager.page_forward(); break;
+            case cmd::up: pager.up(); break;
+            case cmd::down: pager.down(); break;
+            case cmd::left: pager.page_back(); break;
+            case cmd::right: pager.page_forward(); break;
             default: continue;  // other commands do nothing here
         }
         draw_rows(win, pager);
     }
-    screen_hooks.redraw = g_active.below;
     g_active = saved;
     return result;
 }

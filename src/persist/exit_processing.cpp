@@ -7,9 +7,10 @@
 #include "config/settings.h"
 #include "persist/change_watch.h"
 #include "persist/read_state.h"
+#include "persist/rewrite.h"
+#include "persist/title_cache.h"
 #include "persist/unread_memory.h"
 #include "screen/console.h"
-#include "screen/list_actions.h"
 #include "screen/navigation.h"
 #include "reader/log_files.h"
 #include "screen/screen_state.h"
@@ -35,11 +36,6 @@ constexpr char kFmtChangedNoRewrite[] =
 bool want_rewrite(int changed) {
     if (changed != kLeaveNormal || screen_state.error_flag) return false;
     if (title_store.deleted_count == 0 && !list_state.forced_end) return false;
-    if (!exit_steps.rewrite_log_file) {
-        // The designations stay on the titles; the log is not touched.
-        con_message_wait(kMsgNotBuilt);
-        return false;
-    }
     if (log_changed_since_open()) {
         // The titles no longer describe the file: a rewrite would lose or
         // mangle what the other program wrote.
@@ -53,23 +49,17 @@ bool want_rewrite(int changed) {
 
 }  // namespace
 
-ExitSteps exit_steps = {nullptr, nullptr};
-
-void exit_steps_reset() { exit_steps = {nullptr, nullptr}; }
-
 int finish_log_file(int changed) {
     if (con_terminating()) changed = kLeaveEnding;
     if (settings.read_tracking_mode == 2) apply_read_up_to_last();
-    if (want_rewrite(changed) && exit_steps.rewrite_log_file() == 1) return 1;
+    if (want_rewrite(changed) && rewrite_log_file() == 1) return 1;
     if (screen_state.error_flag) return 0;
     unread_memory.unread_position = 0;
     switch (settings.read_tracking_mode) {
         case 0: return 0;
         case 1:
         case 2: count_read_prefix(); break;
-        default:
-            if (exit_steps.save_title_cache) exit_steps.save_title_cache();
-            break;
+        default: save_title_cache(); break;
     }
     return 0;
 }

@@ -1,28 +1,12 @@
 // The processing when the user leaves a log file: the read state is saved
 // (the count of read items for the unread memory, or the log's section of
 // its title cache) and, when titles are designated for deletion or the user
-// quit with 書終, the log may be rewritten without them.
-//
-// The rewrite and the title cache are steps installed through `exit_steps`
-// (persist_install); while they are not, a quit with designations keeps the
-// log as it is (and says so), and the cache modes save nothing.
+// quit with 書終, the log may be rewritten without them (persist/rewrite.h);
+// in the title cache modes the log's section of its cache is written
+// (persist/title_cache.h).
 #pragma once
 
 namespace rova {
-
-struct ExitSteps {
-    // Writes the log without the designated titles and replaces it, saving
-    // the read state on the way. 1 when it ran (the log file is closed
-    // then), 0 when it did nothing. nullptr: not built, the log stays.
-    int (*rewrite_log_file)();
-    // Writes the loaded log's section of its title cache file (modes 3 to
-    // 5). nullptr: not built, nothing is saved.
-    void (*save_title_cache)();
-};
-
-extern ExitSteps exit_steps;
-
-void exit_steps_reset();
 
 // How the loaded log is left.
 constexpr int kLeaveNormal = 0;

@@ -5,9 +5,6 @@
 
 namespace rova {
 
-OrganizeBatchFn organize_install() {
-    list_actions.organize_log = organize_from_list;
-    return organize_log_batch;
-}
+void organize_install() { list_actions.organize_log = organize_from_list; }
 
 }  // namespace rova

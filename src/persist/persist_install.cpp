@@ -2,7 +2,6 @@
 
 #include "persist/change_watch.h"
 #include "persist/exit_processing.h"
-#include "persist/rewrite.h"
 #include "persist/title_cache.h"
 #include "reader/title_cache_source.h"
 #include "screen/list_actions.h"
@@ -11,7 +10,6 @@ namespace rova {
 
 void persist_install() {
     title_cache_source = {open_cache_section, read_cache_line, read_cache_record, close_cache_section};
-    exit_steps = {rewrite_log_file, save_title_cache};
     list_actions.finish_log_file = finish_log_file;
     list_actions.check_log_changed = check_log_changed;
 }

@@ -173,11 +173,8 @@ TitleRecord* auto_display_run(TitleRecord* rec) {
     StepTimer timer;
     AutoDisplay display(timer);
     AutoDisplay* outer = g_auto;
-    auto outer_redraw = screen_hooks.redraw;
     g_auto = &display;
-    screen_hooks.redraw = [] {
-        if (g_auto) g_auto->redraw();
-    };
+    ScreenHookScope redraw(screen_hooks.redraw, [] { g_auto->redraw(); });
 
     TitleRecord* stopped = rec;
     for (TitleRecord* r = rec; r; r = r->next) {
@@ -194,7 +191,6 @@ TitleRecord* auto_display_run(TitleRecord* rec) {
     }
 
     g_auto = outer;
-    screen_hooks.redraw = outer_redraw;
     screen_state.screen_mode = saved_mode;
     return stopped;
 }

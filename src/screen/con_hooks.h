@@ -37,4 +37,23 @@ extern ScreenHooks screen_hooks;
 
 void screen_hooks_reset();
 
+// Sets one hook for as long as the guard lives and puts back what was there
+// when it goes: a screen puts its own redraw (the title list also its idle
+// work) over that of the screen below it.
+template <typename Fn>
+class HookScope {
+public:
+    HookScope(Fn& hook, Fn fn) : hook_(hook), saved_(hook) { hook_ = fn; }
+    ~HookScope() { hook_ = saved_; }
+    HookScope(const HookScope&) = delete;
+    HookScope& operator=(const HookScope&) = delete;
+    // The hook as it was: the screen below.
+    Fn below() const { return saved_; }
+
+private:
+    Fn& hook_;
+    Fn saved_;
+};
+using ScreenHookScope = HookScope<void (*)()>;
+
 }  // namespace rova

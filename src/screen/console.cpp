@@ -355,6 +355,15 @@ void con_lines_toggle() {
     con_cursor_off();
 }
 
+void con_start_line_mode(int mode) {
+    if (mode == 1) {
+        con_write("\x1b[=3l");
+        con_clear_screen();
+    } else if (mode == 2) {
+        con_write("\x1b[=2l");
+    }
+}
+
 void con_lines_restore(int n) {
     con_write("\x1b[=2l");
     if (n != 0 && n != con_screen_lines()) {
@@ -420,6 +429,14 @@ void con_notice(const char* text) {
     con_set_color(38);
     con_put_text(text);
     con_normal();
+}
+
+void con_plain_error(const char* text, const char* press_key) {
+    con_write("\x1b[31m");
+    con_write(text);
+    con_write("\n");
+    con_write(press_key);
+    con_write("\x1b[0m\n");
 }
 
 void con_clear_message_line() {

@@ -69,6 +69,9 @@ void con_cursor_off();
 int con_screen_lines();
 void con_lines_toggle();
 void con_lines_restore(int n);
+// The line mode the start-up asks for: 1 the 20-line mode (the screen
+// cleared), 2 the full one, else the mode in force.
+void con_start_line_mode(int mode);
 
 // The message line and questions.
 int con_ask_yes_no(const char* question);
@@ -77,6 +80,9 @@ void con_message_wait(const char* text);
 void con_error_wait(const char* text);
 void con_prompt(const char* text);
 void con_notice(const char* text);
+// Before the set-up: text in red on the plain terminal, and below it the
+// request to press a key.
+void con_plain_error(const char* text, const char* press_key);
 void con_clear_message_line();
 void con_erase_to_end(int col);
 

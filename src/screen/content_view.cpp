@@ -1,5 +1,6 @@
-// The content view (see content_view.h): the page, the key loop and its
-// commands, row 2, and the unread targets shared with the title list.
+// The content view (see content_view.h): the page, the key loop, the view's
+// action of every command (view_command, the view column of the command
+// table), row 2, and the unread targets shared with the title list.
 #include "screen/content_view.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/read_driver.h"
+#include "screen/command_actions.h"
+#include "screen/commands.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
 #include "screen/frame.h"
@@ -82,34 +85,30 @@ void mark_style(const TitleRecord* rec, char* mark, int* colour) {
     if (rec->flags & title_flag::tagged) *colour = 27;
 }
 
-class ContentView;
-ContentView* g_view = nullptr;
+// The page in front: the title, its lines and where the page stands.
+struct ContentView {
+    TitleRecord* rec;
+    int count = 0;  // N, the title's lines
+    int n = 1;      // first line on the page
+    int last = 0;   // last line on the page
+    Row2State row2;
 
-class ContentView {
-public:
-    explicit ContentView(TitleRecord* rec) : rec_(rec) {}
+    explicit ContentView(TitleRecord* r) : rec(r) {}
 
-    int run() {
-        clear_highlight_flags();
-        if (!load()) return kViewBack;
-        n_ = 1;
-        const bool list_was_active = list_state.list_active;
-        list_state.list_active = false;
-        ContentView* outer = g_view;
-        auto outer_redraw = screen_hooks.redraw;
-        g_view = this;
-        screen_hooks.redraw = [] {
-            if (!g_view) return;
-            g_view->full_redraw();
-            g_view->show_status();
-        };
-        full_redraw();
-        const int result = loop();
+    // Loads the page buffer; false when the title has no content.
+    bool load() {
         free_content_lines();
-        g_view = outer;
-        screen_hooks.redraw = outer_redraw;
-        list_state.list_active = list_was_active;
-        return result;
+        const int c = load_content(rec, 1);
+        if (c == 0) return false;
+        count = c - 1;
+        return true;
+    }
+
+    // n within the lines, and the last line of the page.
+    void fit() {
+        if (n > count) n = std::max(1, count);
+        if (n < 1) n = 1;
+        last = std::min(n + page_rows() - 1, count);
     }
 
     void full_redraw() {
@@ -122,47 +121,25 @@ public:
         const int p = page_rows();
         for (int row = 0; row < p; ++row) {
             con_locate(1, row + 3);
-            const int line = n_ + row;
-            if (line <= count_) draw_body_line(line - 1);
+            const int line = n + row;
+            if (line <= count) draw_body_line(line - 1);
             else con_fill_line(12);
         }
-        row2_.drawn = false;
-    }
-
-    void show_status() { draw_view_status(rec_, n_, last_, count_, &row2_); }
-
-private:
-    // Loads the page buffer; false when the title has no content.
-    bool load() {
-        free_content_lines();
-        const int c = load_content(rec_, 1);
-        if (c == 0) return false;
-        count_ = c - 1;
-        return true;
+        row2.drawn = false;
     }
 
     // After a command that used the table for other work.
     void reload() {
-        if (!load()) count_ = 0;
+        if (!load()) count = 0;
         fit();
         full_redraw();
     }
 
-    // n within the lines, and the last line of the page.
-    void fit() {
-        if (n_ > count_) n_ = std::max(1, count_);
-        if (n_ < 1) n_ = 1;
-        last_ = std::min(n_ + page_rows() - 1, count_);
-    }
-
-    int leave_with(TitleRecord* r, int code) {
-        r->flags |= title_flag::jump_target;
-        return code;
-    }
+    void show_status() { draw_view_status(rec, n, last, count, &row2); }
 
     void refresh_row2() {
         con_clear_title_cache();
-        row2_.drawn = false;
+        row2.drawn = false;
     }
 
     // Counts of the marks, to tell whether a command changed any.
@@ -172,251 +149,313 @@ private:
         bool operator==(const MarkState&) const = default;
     };
     MarkState marks() const {
-        return {rec_->flags, title_store.selected_count, title_store.deleted_count, title_store.tagged_count};
+        return {rec->flags, title_store.selected_count, title_store.deleted_count, title_store.tagged_count};
     }
-
-    int loop() {
-        for (;;) {
-            show_status();
-            const uint8_t cmd = key_command(static_cast<uint8_t>(con_read_command_key(1)));
-            const int r = command(cmd);
-            if (r != kStay) return r;
-        }
-    }
-
-    static constexpr int kStay = 100;
-
-    int command(uint8_t cmd) {
-        const int p = page_rows();
-        const int sl = screen_state.screen_lines;
-        switch (cmd) {
-        case 0x90:  // ↑
-            if (n_ > 1) {
-                const bool full = last_ - n_ + 1 == p;
-                con_scroll(1, 1, 3, 80, sl - 2);
-                con_locate(1, 3);
-                draw_body_line(n_ - 2);
-                --n_;
-                if (full) --last_;
-                row2_.drawn = false;
-            }
-            return kStay;
-        case 0x91:  // ↓
-            if (last_ < count_) {
-                con_scroll(0, 1, 3, 80, sl - 2);
-                ++last_;
-                if (n_ + p <= count_) {
-                    con_locate(1, sl - 2);
-                    draw_body_line(n_ + p - 1);
-                }
-                ++n_;
-                row2_.drawn = false;
-            }
-            return kStay;
-        case 0x92:  // ←
-            if (n_ > 1) {
-                n_ = std::max(1, n_ - page_step());
-                full_redraw();
-            } else if (settings.head_flag && prev_shown(rec_) == rec_) {
-                con_message(kMsgTop);
-            } else {
-                return kViewPrevious;
-            }
-            return kStay;
-        case 0x93:  // →
-            if (last_ < count_) {
-                n_ = std::min(count_, n_ + page_step());
-                full_redraw();
-            } else if (settings.head_flag && next_shown(rec_)->kind == title_kind::end_of_data) {
-                con_message(kMsgLast);
-            } else {
-                return kViewNext;
-            }
-            return kStay;
-        case 0x82:  // ﾄｯﾌﾟ
-            if (n_ != 1) {
-                n_ = 1;
-                full_redraw();
-            }
-            return kStay;
-        case 0x83:  // ﾗｽﾄ
-            if (last_ < count_) {
-                n_ = std::max(1, count_ - p + 1);
-                full_redraw();
-            }
-            return kStay;
-        case 0xA2: return kViewPrevious;  // 前項
-        case 0xA3: return kViewNext;      // 次項
-        case 0x0D:
-        case 0x1B:
-        case 0x81: return kViewBack;      // 終了
-        case 0x01:  // 親←
-        case 0x02: {  // 親→
-            const int dir = cmd == 0x01 ? -1 : 1;
-            TitleRecord* h = walk_shown(rec_, dir, is_area_header);
-            if (h && h != rec_) return leave_with(h, dir < 0 ? kViewJumpBackward : kViewJumpForward);
-            return kStay;
-        }
-        case 0x05: {  // 元CMT
-            TitleRecord* r = list_actions.find_commented(rec_);
-            if (r && r != rec_) return leave_with(r, kViewJumpBackward);
-            return kStay;
-        }
-        case 0xF6:  // 未←
-        case 0xF7: {  // 未→
-            const int dir = cmd == 0xF6 ? -1 : 1;
-            TitleRecord* r = walk_shown(rec_, dir, [](TitleRecord* t) { return is_unread_target(t, 2); });
-            if (r && r != rec_) return leave_with(r, dir < 0 ? kViewJumpBackward : kViewJumpForward);
-            return kStay;
-        }
-        case 0xA8:  // ﾀｸﾞ←
-        case 0xA9: {  // ﾀｸﾞ→
-            const int dir = cmd == 0xA8 ? -1 : 1;
-            TitleRecord* r = find_tag(rec_, dir);
-            if (r) return leave_with(r, dir < 0 ? kViewJumpBackward : kViewJumpForward);
-            return kStay;
-        }
-        case 0xF8: {  // +50
-            ensure_titles_loaded(static_cast<int32_t>(rec_->number) + 49 + sl);
-            TitleRecord* r = forward_shown(rec_, 49);
-            if (r->kind == title_kind::end_of_data) r = prev_shown(r);
-            if (r && r != rec_) return leave_with(r, kViewJumpForward);
-            return kStay;
-        }
-        case 0xC3:  // <検索
-        case 0xC4: {  // 検索>
-            const int dir = cmd == 0xC3 ? -1 : 1;
-            free_content_lines();
-            TitleRecord* r = list_actions.search_step(rec_, dir, 1);
-            if (r && r != rec_) return leave_with(r, dir < 0 ? kViewJumpBackward : kViewJumpForward);
-            reload();
-            return kStay;
-        }
-        case 0x88:  // 検索
-            list_actions.search_filter(1);
-            full_redraw();
-            return kStay;
-        case 0xCA: {  // ｵｰﾄ表
-            free_content_lines();
-            TitleRecord* r = auto_display_run(rec_);
-            if (r && r != rec_) return leave_with(r, kViewJumpForward);
-            reload();
-            return kStay;
-        }
-        case 0xFF:  // 選択
-            toggle_selected(rec_);
-            refresh_row2();
-            return kStay;
-        case 0x03:  // ↑選
-        case 0x04:  // →選
-        case 0x06:  // 無CMT
-        case 0xA5:  // 取消
-        case 0xA6:  // 削ｷｬﾝ
-        case 0xA7: {  // ﾀｸﾞ設
-            const MarkState before = marks();
-            switch (cmd) {
-            case 0x03: select_up_to(rec_); break;
-            case 0x04:
-                if (screen_state.screen_mode != 1) select_comment_group(rec_);
-                break;
-            case 0x06:
-                if (screen_state.screen_mode != 1) select_uncommented(rec_);
-                break;
-            case 0xA5: cancel_all_selections(); break;
-            case 0xA6: cancel_delete_designations(); break;
-            default: toggle_tag(rec_); break;
-            }
-            if (!(marks() == before)) refresh_row2();
-            return kStay;
-        }
-        case 0x86:  // 削除
-            if (designate_selected_for_deletion(rec_) != 0) full_redraw();
-            return kStay;
-        case 0xF9:  // 既ｾｯﾄ
-            if (mark_read_up_to(rec_) != 0) full_redraw();
-            return kStay;
-        case 0xFA:  // 既ｷｬﾝ
-            if (unmark_read_from(rec_) != 0) full_redraw();
-            return kStay;
-        case 0xFB:  // JUMP@: the status line shows it from the next key on
-            screen_state.jump_mode = static_cast<int16_t>((screen_state.jump_mode + 1) % 3);
-            return kStay;
-        case 0x89:  // ＩＤ
-        case 0x8A:  // ｺﾒﾝﾄ/ﾉｰﾏﾙ
-        case 0xFD: {  // ｺﾒ+ID
-            bool applied;
-            if (cmd == 0x89) applied = list_actions.id_filter() != 0;
-            else if (cmd == 0xFD) applied = list_actions.id_tree_filter() != 0;
-            else applied = list_actions.tree_toggle(rec_, 0) != nullptr;
-            if (applied) center_on(rec_);
-            full_redraw();
-            return kStay;
-        }
-        case 0x85:  // 切出
-        case 0x87:  // ｺﾋﾟｰ
-        case 0xC5:  // 印刷
-            free_content_lines();
-            list_actions.export_titles(rec_, cmd == 0x85 ? kExportCut : cmd == 0x87 ? kExportCopy : kExportPrint);
-            reload();
-            return kStay;
-        case 0xC2:  // ﾀｲﾄﾙ
-            list_actions.export_title_list();
-            full_redraw();
-            return kStay;
-        case 0xAA:  // 発言
-        case 0xFE:  // 発言2
-            free_content_lines();
-            // The editor is a child program: the log may have changed.
-            switch (list_actions.post(rec_, cmd == 0xAA ? 1 : 2)) {
-                case -1: return kViewLogChanged;
-                case -2: return kViewLogDeleted;
-                default: break;
-            }
-            reload();
-            return kStay;
-        case 0xC8:  // 20/25
-            con_lines_toggle();
-            full_redraw();
-            return kStay;
-        case 0xA1: {  // DOS
-            const int r = list_actions.dos_shell();
-            if (r == -1) return kViewLogChanged;
-            if (r == -2) return kViewLogDeleted;
-            full_redraw();
-            return kStay;
-        }
-        case 0x84:  // ﾍﾙﾌﾟ
-            help_show(1);
-            full_redraw();
-            return kStay;
-        default:
-            if (cmd == 0xC9 || (cmd >= 0x21 && cmd <= 0x2F)) {  // ﾕｰｻﾞ, user commands 1 to F
-                free_content_lines();
-                const int r = list_actions.user_command(rec_, cmd == 0xC9 ? 0 : cmd - 0x20, n_);
-                if (r == -1) return kViewLogChanged;
-                if (r == -2) return kViewLogDeleted;
-                if (r != 1) n_ = 1;
-                reload();
-                return kStay;
-            }
-            con_message(kMsgInvalidKey);
-            return kStay;
-        }
-    }
-
-    TitleRecord* rec_;
-    int count_ = 0;   // N
-    int n_ = 1;       // first line on the page
-    int last_ = 0;    // last line on the page
-    Row2State row2_;
 };
+
+ContentView* g_view = nullptr;
+
+ContentView& page() { return *g_view; }
+void redraw_page() { g_view->full_redraw(); }
+void reload_page() { g_view->reload(); }
+
+// Leaving for r: the list finds it by its jump target mark.
+int leave_with(TitleRecord* r, int code) {
+    r->flags |= title_flag::jump_target;
+    return code;
+}
+int jump_code(int direction) { return direction < 0 ? kViewJumpBackward : kViewJumpForward; }
+
+// A command that may change marks: row 2 is drawn again when it did.
+template <typename Change>
+int changing_marks(Change change) {
+    const ContentView::MarkState before = page().marks();
+    change(page().rec);
+    if (!(page().marks() == before)) page().refresh_row2();
+    return kStay;
+}
+
+// ＩＤ, ｺﾒﾝﾄ/ﾉｰﾏﾙ, ｺﾒ+ID: a narrowed view that applied centres the list on
+// the title; the page is drawn again either way.
+int narrowed(bool applied) {
+    if (applied) center_on(page().rec);
+    page().full_redraw();
+    return kStay;
+}
+
+int run(TitleRecord* rec) {
+    clear_highlight_flags();
+    ContentView view(rec);
+    if (!view.load()) return kViewBack;
+    const bool list_was_active = list_state.list_active;
+    list_state.list_active = false;
+    ContentView* outer = g_view;
+    g_view = &view;
+    ScreenHookScope redraw(screen_hooks.redraw, [] {
+        g_view->full_redraw();
+        g_view->show_status();
+    });
+    view.full_redraw();
+    int result = kStay;
+    while (result == kStay) {
+        view.show_status();
+        const CommandInfo* c = command_info(key_command(static_cast<uint8_t>(con_read_command_key(1))));
+        if (c && c->view) {
+            result = c->view(c->arg);
+        } else {
+            con_message(kMsgInvalidKey);
+        }
+    }
+    free_content_lines();
+    g_view = outer;
+    list_state.list_active = list_was_active;
+    return result;
+}
 
 }  // namespace
 
+// ------------------------------------------------------------ the commands
+
+namespace view_command {
+
+int up(int) {
+    ContentView& v = page();
+    if (v.n > 1) {
+        const bool full = v.last - v.n + 1 == page_rows();
+        con_scroll(1, 1, 3, 80, screen_state.screen_lines - 2);
+        con_locate(1, 3);
+        draw_body_line(v.n - 2);
+        --v.n;
+        if (full) --v.last;
+        v.row2.drawn = false;
+    }
+    return kStay;
+}
+
+int down(int) {
+    ContentView& v = page();
+    const int p = page_rows();
+    const int sl = screen_state.screen_lines;
+    if (v.last < v.count) {
+        con_scroll(0, 1, 3, 80, sl - 2);
+        ++v.last;
+        if (v.n + p <= v.count) {
+            con_locate(1, sl - 2);
+            draw_body_line(v.n + p - 1);
+        }
+        ++v.n;
+        v.row2.drawn = false;
+    }
+    return kStay;
+}
+
+int left(int) {
+    ContentView& v = page();
+    if (v.n > 1) {
+        v.n = std::max(1, v.n - page_step());
+        v.full_redraw();
+    } else if (settings.head_flag && prev_shown(v.rec) == v.rec) {
+        con_message(kMsgTop);
+    } else {
+        return kViewPrevious;
+    }
+    return kStay;
+}
+
+int right(int) {
+    ContentView& v = page();
+    if (v.last < v.count) {
+        v.n = std::min(v.count, v.n + page_step());
+        v.full_redraw();
+    } else if (settings.head_flag && next_shown(v.rec)->kind == title_kind::end_of_data) {
+        con_message(kMsgLast);
+    } else {
+        return kViewNext;
+    }
+    return kStay;
+}
+
+int top(int) {
+    ContentView& v = page();
+    if (v.n != 1) {
+        v.n = 1;
+        v.full_redraw();
+    }
+    return kStay;
+}
+
+int last(int) {
+    ContentView& v = page();
+    if (v.last < v.count) {
+        v.n = std::max(1, v.count - page_rows() + 1);
+        v.full_redraw();
+    }
+    return kStay;
+}
+
+int back(int) { return kViewBack; }
+int previous(int) { return kViewPrevious; }  // 前項
+int next(int) { return kViewNext; }          // 次項
+
+int parent(int direction) {
+    TitleRecord* h = walk_shown(page().rec, direction, is_area_header);
+    if (h && h != page().rec) return leave_with(h, jump_code(direction));
+    return kStay;
+}
+
+int commented(int) {
+    TitleRecord* r = list_actions.find_commented(page().rec);
+    if (r && r != page().rec) return leave_with(r, kViewJumpBackward);
+    return kStay;
+}
+
+int unread(int direction) {
+    TitleRecord* r = walk_shown(page().rec, direction, [](TitleRecord* t) { return is_unread_target(t, 2); });
+    if (r && r != page().rec) return leave_with(r, jump_code(direction));
+    return kStay;
+}
+
+int tag_move(int direction) {
+    TitleRecord* r = find_tag(page().rec, direction);
+    if (r) return leave_with(r, jump_code(direction));
+    return kStay;
+}
+
+int plus50(int) {
+    TitleRecord* const rec = page().rec;
+    ensure_titles_loaded(static_cast<int32_t>(rec->number) + 49 + screen_state.screen_lines);
+    TitleRecord* r = forward_shown(rec, 49);
+    if (r->kind == title_kind::end_of_data) r = prev_shown(r);
+    if (r && r != rec) return leave_with(r, kViewJumpForward);
+    return kStay;
+}
+
+int search_step(int direction) {
+    free_content_lines();
+    TitleRecord* r = list_actions.search_step(page().rec, direction, 1);
+    if (r && r != page().rec) return leave_with(r, jump_code(direction));
+    page().reload();
+    return kStay;
+}
+
+int search(int) {
+    list_actions.search_filter(1);
+    page().full_redraw();
+    return kStay;
+}
+
+int auto_display(int) {
+    free_content_lines();
+    TitleRecord* r = auto_display_run(page().rec);
+    if (r && r != page().rec) return leave_with(r, kViewJumpForward);
+    page().reload();
+    return kStay;
+}
+
+int select(int) {
+    toggle_selected(page().rec);
+    page().refresh_row2();
+    return kStay;
+}
+
+int select_up_to(int) {
+    return changing_marks([](TitleRecord* r) { rova::select_up_to(r); });
+}
+
+int select_group(int) {
+    return changing_marks([](TitleRecord* r) {
+        if (screen_state.screen_mode != 1) select_comment_group(r);
+    });
+}
+
+int select_uncommented(int) {
+    return changing_marks([](TitleRecord* r) {
+        if (screen_state.screen_mode != 1) rova::select_uncommented(r);
+    });
+}
+
+int cancel_selections(int) {
+    return changing_marks([](TitleRecord*) { cancel_all_selections(); });
+}
+
+int cancel_deletions(int) {
+    return changing_marks([](TitleRecord*) { cancel_delete_designations(); });
+}
+
+int tag(int) {
+    return changing_marks([](TitleRecord* r) { toggle_tag(r); });
+}
+
+int designate(int) {
+    if (designate_selected_for_deletion(page().rec) != 0) page().full_redraw();
+    return kStay;
+}
+
+int read_set(int) {
+    if (mark_read_up_to(page().rec) != 0) page().full_redraw();
+    return kStay;
+}
+
+int read_cancel(int) {
+    if (unmark_read_from(page().rec) != 0) page().full_redraw();
+    return kStay;
+}
+
+// The status line shows the new mode from the next key on.
+int jump(int) {
+    screen_state.jump_mode = static_cast<int16_t>((screen_state.jump_mode + 1) % 3);
+    return kStay;
+}
+
+int id(int) { return narrowed(list_actions.id_filter() != 0); }
+int tree(int) { return narrowed(list_actions.tree_toggle(page().rec, 0) != nullptr); }
+int tree_id(int) { return narrowed(list_actions.id_tree_filter() != 0); }
+
+int output(int kind) {
+    free_content_lines();
+    list_actions.export_titles(page().rec, kind);
+    page().reload();
+    return kStay;
+}
+
+int title_output(int) {
+    list_actions.export_title_list();
+    page().full_redraw();
+    return kStay;
+}
+
+// The editor is a child program: the log may have changed.
+int post(int mode) {
+    free_content_lines();
+    return after_child_program(list_actions.post(page().rec, mode), reload_page);
+}
+
+int lines(int) {
+    con_lines_toggle();
+    page().full_redraw();
+    return kStay;
+}
+
+int dos(int) { return after_child_program(list_actions.dos_shell(), redraw_page); }
+
+int user(int n) {
+    free_content_lines();
+    const int r = list_actions.user_command(page().rec, n, page().n);
+    if (r != 1) page().n = 1;
+    return after_child_program(r, reload_page);
+}
+
+int help(int) {
+    help_show(1);
+    page().full_redraw();
+    return kStay;
+}
+
+}  // namespace view_command
+
 int content_view_run(TitleRecord* rec) {
     if (!rec) return kViewBack;
-    ContentView view(rec);
-    return view.run();
+    return run(rec);
 }
 
 void draw_body_line(int i) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "screen/auto_display.h"
+#include "screen/commands.h"
 
 namespace rova {
 
@@ -23,8 +24,8 @@ constexpr int kViewNext = 1;           // the next title
 constexpr int kViewPrevious = -1;      // the previous title
 constexpr int kViewJumpForward = 2;    // forward to the record with jump_target
 constexpr int kViewJumpBackward = -2;  // backward to it
-constexpr int kViewLogChanged = -4;    // the log file changed while a child ran
-constexpr int kViewLogDeleted = -5;    // ... or was deleted
+constexpr int kViewLogChanged = kLeaveLogChanged;  // the log file changed while a child ran
+constexpr int kViewLogDeleted = kLeaveLogDeleted;  // ... or was deleted
 
 // One highlight byte per display line; a set byte draws the line in colour
 // 36 instead of 12. Cleared when the view opens; the text search sets them.

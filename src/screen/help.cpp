@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "screen/commands.h"
 #include "screen/console.h"
 #include "screen/frame.h"
 #include "screen/keyboard.h"
@@ -57,96 +58,100 @@ constexpr int kJumpSlot = 36;
 constexpr int kKeyNamesMax = 32;
 
 // One help row. slot: the label slot in the key column (-1: the row has a
-// fixed key column, `key_text`). normal_help: 8Ah's second row, back to
-// normal. list_only: the row is left out of the content view's pages.
+// fixed key column, `key_text`). normal_help: ｺﾒﾝﾄ/ﾉｰﾏﾙ's second row, back
+// to normal.
 struct HelpRow {
     uint8_t command;
     int16_t slot;
     const char* key_text;
     bool normal_help;
-    bool list_only;
 };
 
 // The title list's rows in page order; the content view shows the same
-// rows without the list-only ones.
+// rows without those of the commands it does not have.
 constexpr HelpRow kHelpRows[] = {
-    {0x90, -1, kKeyUp, false, false},
-    {0x91, -1, kKeyDown, false, false},
-    {0x92, -1, kKeyLeft, false, false},
-    {0x93, -1, kKeyRight, false, false},
-    {0xFF, -1, kKeySelect, false, false},
-    {0x0D, -1, kKeyReturn, false, false},
-    {0x1B, -1, kKeyEsc, false, false},
-    {0x81, 0, nullptr, false, false},
-    {0x82, 1, nullptr, false, false},
-    {0x83, 2, nullptr, false, false},
-    {0x84, 3, kHelpBracket, false, false},  // the one row whose key column is wider
-    {0x85, 4, nullptr, false, false},
-    {0x86, 5, nullptr, false, false},
-    {0x87, 6, nullptr, false, false},
-    {0x88, 7, nullptr, false, false},
-    {0x89, 8, nullptr, false, false},
-    {0x8A, 9, nullptr, false, false},
-    {0x8A, 109, nullptr, true, false},
-    {0xA1, 10, nullptr, false, false},
-    {0xA2, 11, nullptr, false, false},
-    {0xA3, 12, nullptr, false, false},
-    {0xA4, 13, nullptr, false, true},
-    {0xA5, 14, nullptr, false, false},
-    {0xA6, 15, nullptr, false, false},
-    {0xA7, 16, nullptr, false, false},
-    {0xA8, 17, nullptr, false, false},
-    {0xA9, 18, nullptr, false, false},
-    {0xAA, 19, nullptr, false, false},
-    {0xC1, 20, nullptr, false, true},
-    {0xC2, 21, nullptr, false, false},
-    {0xC3, 22, nullptr, false, false},
-    {0xC4, 23, nullptr, false, false},
-    {0xC5, 24, nullptr, false, false},
-    {0xC6, 25, nullptr, false, true},
-    {0xC7, 26, nullptr, false, true},
-    {0xC8, 27, nullptr, false, false},
-    {0xC9, 28, nullptr, false, false},
-    {0xCA, 29, nullptr, false, false},
-    {0xF5, 30, nullptr, false, true},
-    {0xF6, 31, nullptr, false, false},
-    {0xF7, 32, nullptr, false, false},
-    {0xF8, 33, nullptr, false, false},
-    {0xF9, 34, nullptr, false, false},
-    {0xFA, 35, nullptr, false, false},
-    {0xFB, 36, nullptr, false, false},
-    {0xFC, 37, nullptr, false, true},
-    {0xFD, 38, nullptr, false, false},
-    {0xFE, 39, nullptr, false, false},
-    {0x01, 47, nullptr, false, false},
-    {0x02, 48, nullptr, false, false},
-    {0x21, 49, kUserBracket, false, false},
-    {0x22, 50, kUserBracket, false, false},
-    {0x23, 51, kUserBracket, false, false},
-    {0x24, 52, kUserBracket, false, false},
-    {0x25, 53, kUserBracket, false, false},
-    {0x26, 54, kUserBracket, false, false},
-    {0x27, 55, kUserBracket, false, false},
-    {0x28, 56, kUserBracket, false, false},
-    {0x29, 57, kUserBracket, false, false},
-    {0x2A, 58, kUserBracket, false, false},
-    {0x2B, 59, kUserBracket, false, false},
-    {0x2C, 60, kUserBracket, false, false},
-    {0x2D, 61, kUserBracket, false, false},
-    {0x2E, 62, kUserBracket, false, false},
-    {0x2F, 63, kUserBracket, false, false},
-    {0x03, 64, nullptr, false, false},
-    {0x04, 65, nullptr, false, false},
-    {0x05, 66, nullptr, false, false},
-    {0x06, 67, nullptr, false, false},
+    {cmd::up, -1, kKeyUp, false},
+    {cmd::down, -1, kKeyDown, false},
+    {cmd::left, -1, kKeyLeft, false},
+    {cmd::right, -1, kKeyRight, false},
+    {cmd::select, -1, kKeySelect, false},
+    {cmd::ret, -1, kKeyReturn, false},
+    {cmd::esc, -1, kKeyEsc, false},
+    {cmd::quit, 0, nullptr, false},
+    {cmd::top, 1, nullptr, false},
+    {cmd::last, 2, nullptr, false},
+    {cmd::help, 3, kHelpBracket, false},  // the one row whose key column is wider
+    {cmd::cut, 4, nullptr, false},
+    {cmd::designate, 5, nullptr, false},
+    {cmd::copy, 6, nullptr, false},
+    {cmd::search, 7, nullptr, false},
+    {cmd::id, 8, nullptr, false},
+    {cmd::tree, 9, nullptr, false},
+    {cmd::tree, 109, nullptr, true},
+    {cmd::dos, 10, nullptr, false},
+    {cmd::file_back, 11, nullptr, false},
+    {cmd::file_forward, 12, nullptr, false},
+    {cmd::file_choose, 13, nullptr, false},
+    {cmd::cancel_selections, 14, nullptr, false},
+    {cmd::cancel_deletions, 15, nullptr, false},
+    {cmd::tag, 16, nullptr, false},
+    {cmd::tag_back, 17, nullptr, false},
+    {cmd::tag_forward, 18, nullptr, false},
+    {cmd::post, 19, nullptr, false},
+    {cmd::write_quit, 20, nullptr, false},
+    {cmd::title_output, 21, nullptr, false},
+    {cmd::search_back, 22, nullptr, false},
+    {cmd::search_forward, 23, nullptr, false},
+    {cmd::print, 24, nullptr, false},
+    {cmd::organize_major, 25, nullptr, false},
+    {cmd::organize_detail, 26, nullptr, false},
+    {cmd::lines, 27, nullptr, false},
+    {cmd::user_menu, 28, nullptr, false},
+    {cmd::auto_display, 29, nullptr, false},
+    {cmd::cancel_quit, 30, nullptr, false},
+    {cmd::unread_back, 31, nullptr, false},
+    {cmd::unread_forward, 32, nullptr, false},
+    {cmd::plus50, 33, nullptr, false},
+    {cmd::read_set, 34, nullptr, false},
+    {cmd::read_cancel, 35, nullptr, false},
+    {cmd::jump, 36, nullptr, false},
+    {cmd::type, 37, nullptr, false},
+    {cmd::tree_id, 38, nullptr, false},
+    {cmd::post2, 39, nullptr, false},
+    {cmd::parent_back, 47, nullptr, false},
+    {cmd::parent_forward, 48, nullptr, false},
+    {cmd::user(1), 49, kUserBracket, false},
+    {cmd::user(2), 50, kUserBracket, false},
+    {cmd::user(3), 51, kUserBracket, false},
+    {cmd::user(4), 52, kUserBracket, false},
+    {cmd::user(5), 53, kUserBracket, false},
+    {cmd::user(6), 54, kUserBracket, false},
+    {cmd::user(7), 55, kUserBracket, false},
+    {cmd::user(8), 56, kUserBracket, false},
+    {cmd::user(9), 57, kUserBracket, false},
+    {cmd::user(10), 58, kUserBracket, false},
+    {cmd::user(11), 59, kUserBracket, false},
+    {cmd::user(12), 60, kUserBracket, false},
+    {cmd::user(13), 61, kUserBracket, false},
+    {cmd::user(14), 62, kUserBracket, false},
+    {cmd::user(15), 63, kUserBracket, false},
+    {cmd::select_up_to, 64, nullptr, false},
+    {cmd::select_group, 65, nullptr, false},
+    {cmd::commented, 66, nullptr, false},
+    {cmd::select_uncommented, 67, nullptr, false},
 };
-constexpr int kHelpRowTotal = static_cast<int>(sizeof kHelpRows / sizeof kHelpRows[0]);
 
-// The e-th row shown on the screen (in_view 1: list-only rows skipped).
+// Whether the row is on the screen's pages.
+bool shown(int in_view, const HelpRow& r) {
+    const CommandInfo* info = command_info(r.command);
+    return !in_view || (info && info->view);
+}
+
+// The e-th row shown on the screen.
 const HelpRow* row_at(int in_view, int e) {
     int n = 0;
     for (const HelpRow& r : kHelpRows) {
-        if (in_view && r.list_only) continue;
+        if (!shown(in_view, r)) continue;
         if (n++ == e) return &r;
     }
     return nullptr;
@@ -165,7 +170,8 @@ std::string row_text(int in_view, const HelpRow& r) {
     const CommandInfo* info = command_info(r.command);
     // The content view's 前項 / 次項 rows name its own labels.
     int slot = r.slot;
-    if (in_view && info && info->alt_slot >= 0 && r.command != 0x8A) slot = info->alt_slot;
+    if (in_view && info && info->alt_slot >= 0 && !(info->flags & command_flag::alt_outside_normal))
+        slot = info->alt_slot;
 
     std::string s;
     if (r.key_text) {
@@ -179,11 +185,11 @@ std::string row_text(int in_view, const HelpRow& r) {
     }
     const char* help = nullptr;
     if (r.normal_help) help = kCommandNormalHelp;
-    else if (info) help = in_view ? info->help_view : info->help_list;
+    else if (info) help = command_help(*info, in_view != 0);
     if (help) s += help;
 
-    if (r.command >= 0x21 && r.command <= 0x2F) {
-        const int n = r.command - 0x21;
+    if (r.command >= cmd::user_first && r.command <= cmd::user_last) {
+        const int n = r.command - cmd::user_first;
         if (settings.user_commands[n][0]) {
             char name[13];
             user_command_name(n, 5, name);
@@ -231,7 +237,7 @@ void draw_page(int in_view, int first, int per_page) {
 int help_row_count(int in_view) {
     int n = 0;
     for (const HelpRow& r : kHelpRows)
-        if (!(in_view && r.list_only)) ++n;
+        if (shown(in_view, r)) ++n;
     return n;
 }
 

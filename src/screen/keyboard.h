@@ -1,11 +1,11 @@
-// The keyboard: key codes with their modifier banks, key names, command
-// codes, the function-key set-up, and the key reader of the command screens.
+// The keyboard: key codes with their modifier banks, key names, the
+// function-key set-up, and the key reader of the command screens.
 //
 // Every key reaches the screens as one 8-bit key code that names the key
 // with its modifier bank (PF1 81h, S+PF1 A1h, C+PF1 C1h, SC+PF1 F5h, ↑ 90h,
 // 前頁 9Ch, Return 0Dh ...). The screens map it through
-// settings.key_command_map to a command code, numbered after the command's
-// default key; command 0 does nothing.
+// settings.key_command_map to a command code (config/command_codes.h,
+// screen/commands.h).
 #pragma once
 
 #include <cstdint>
@@ -67,40 +67,12 @@ uint8_t con_read_byte();
 // (a fifth of it while shift is held).
 void con_idle_timers(int idle_kind);
 
-// --- names and commands ----------------------------------------------------
+// --- key names -------------------------------------------------------------
 
 // The display name of a key code (Shift-JIS), or nullptr for a key code
 // without a name; such keys are never listed in the help.
 const char* key_name(uint8_t code);
 // The key code of a name, or -1 when no key has it.
 int key_code_from_name(const char* name);
-
-// One command of the screens: its code, its function-key label (slot and
-// built-in text, and the alternate one where there is one: " ﾉｰﾏﾙ" out of
-// normal mode, " 前項"/" 次項" in the content view), and its help texts in
-// the title list and the content view (nullptr where the command does not
-// exist there). User commands 21h-2Fh have no built-in label: their label is
-// the user command's name.
-struct CommandInfo {
-    uint8_t code;
-    int16_t slot;
-    int16_t alt_slot;
-    const char* label;
-    const char* alt_label;
-    const char* help_list;
-    const char* help_view;
-};
-
-constexpr int kCommandCount = 70;
-extern const CommandInfo kCommandTable[kCommandCount];
-// The help text of 8Ah outside normal mode.
-extern const char* const kCommandNormalHelp;
-
-// The row of a command code, or nullptr.
-const CommandInfo* command_info(uint8_t code);
-
-// A key code's command in the key map in force (0: the key does nothing).
-// While the run ends (con_terminating) the ESC key is the ESC command.
-uint8_t key_command(uint8_t key_code);
 
 }  // namespace rova

@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "platform/text.h"
+#include "screen/commands.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/navigation.h"
@@ -31,17 +32,6 @@ const char* const kBankPrefix[4] = {"  ", "S+", "C+", "SC"};
 // The first key code of each bank's PF1-PF10 minus 1: PF k of bank b is
 // kBankKeyBase[b] + k.
 constexpr uint8_t kBankKeyBase[4] = {0x80, 0xA0, 0xC0, 0xF4};
-
-// Commands that exist only in the title list.
-bool list_only(uint8_t command) {
-    switch (command) {
-    case 0xA4: case 0xC1: case 0xC6: case 0xC7: case 0xF5: case 0xFC: return true;
-    default: return false;
-    }
-}
-
-// The comment-tree commands whose labels mean nothing in normal mode.
-bool tree_only(uint8_t command) { return command == 0x04 || command == 0x06; }
 
 // The filters (comment tree, tree with ID, search, ID) are not normal mode.
 bool normal_mode() {
@@ -127,12 +117,12 @@ void user_command_name(int n, int max, char* out) {
 
 void command_label(uint8_t command, bool in_view, char out[6]) {
     std::memcpy(out, "     ", 6);
-    const CommandInfo* info = command == 0 ? nullptr : command_info(command);
+    const CommandInfo* info = command == cmd::none ? nullptr : command_info(command);
     if (!info) return;
-    if (tree_only(command) && normal_mode()) return;
-    if (in_view && list_only(command)) return;
+    if ((info->flags & command_flag::tree_only) && normal_mode()) return;
+    if (in_view && !info->view) return;
     int slot = info->slot;
-    if (command == 0x8A) slot = normal_mode() ? info->slot : info->alt_slot;
+    if (info->flags & command_flag::alt_outside_normal) slot = normal_mode() ? info->slot : info->alt_slot;
     else if (info->alt_slot >= 0 && in_view) slot = info->alt_slot;
     if (slot < 0) return;
     const char* text = label_slot_text(slot);

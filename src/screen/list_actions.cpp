@@ -1,5 +1,5 @@
-// The defaults of the calls into the layers above the screens: each says
-// that its command is not built yet and does nothing.
+// The defaults of the calls into the layers above the screens, for a screen
+// used alone: each does nothing.
 #include "screen/list_actions.h"
 
 #include <cstdint>
@@ -10,68 +10,37 @@
 #include "screen/screen_state.h"
 
 namespace rova {
-
-// この機能はまだありません
-const char kMsgNotBuilt[] =
-    "\x82\xb1\x82\xcc\x8b@\x94\x5c\x82\xcd\x82\xdc\x82\xbe\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-
-void show_not_built() { con_message(kMsgNotBuilt); }
-
 namespace {
 
-// Leaving a log saves nothing until the exit processing is installed.
-int finish_none(int) { return 0; }
-int unchanged() { return 0; }
-int not_built_int(int) {
-    show_not_built();
-    return 0;
-}
-int not_built_void() {
-    show_not_built();
-    return 0;
-}
-TitleRecord* not_built_step(TitleRecord*, int, int) {
-    show_not_built();
-    return nullptr;
-}
-TitleRecord* not_built_toggle(TitleRecord*, int) {
-    show_not_built();
-    return nullptr;
-}
-TitleRecord* not_built_find(TitleRecord*) {
-    show_not_built();
-    return nullptr;
-}
+int nothing_int(int) { return 0; }
+int nothing() { return 0; }
+TitleRecord* no_step(TitleRecord*, int, int) { return nullptr; }
+TitleRecord* no_toggle(TitleRecord*, int) { return nullptr; }
+TitleRecord* no_record(TitleRecord*) { return nullptr; }
+int nothing_for(TitleRecord*, int) { return 0; }
+int no_user_command(TitleRecord*, int, int) { return 0; }
 // Without narrowed views there is only the normal one to go back to.
 void release_to_normal() { screen_state.screen_mode = 1; }
-int not_built_export(TitleRecord*, int) {
-    show_not_built();
-    return 0;
-}
-int not_built_user(TitleRecord*, int, int) {
-    show_not_built();
-    return 0;
-}
 
 ListActions defaults() {
     ListActions a;
-    a.finish_log_file = finish_none;
-    a.check_log_changed = unchanged;
-    a.search_filter = not_built_int;
-    a.search_step = not_built_step;
-    a.id_filter = not_built_void;
-    a.id_tree_filter = not_built_void;
+    a.finish_log_file = nothing_int;
+    a.check_log_changed = nothing;
+    a.search_filter = nothing_int;
+    a.search_step = no_step;
+    a.id_filter = nothing;
+    a.id_tree_filter = nothing;
     a.build_start_tree = [] {};
-    a.tree_toggle = not_built_toggle;
+    a.tree_toggle = no_toggle;
     a.tree_release = release_to_normal;
-    a.find_commented = not_built_find;
-    a.export_titles = not_built_export;
-    a.export_title_list = not_built_void;
-    a.post = not_built_export;
-    a.organize_log = not_built_int;
-    a.dos_shell = not_built_void;
-    a.user_command = not_built_user;
-    a.choose_log_file = not_built_void;
+    a.find_commented = no_record;
+    a.export_titles = nothing_for;
+    a.export_title_list = nothing;
+    a.post = nothing_for;
+    a.organize_log = nothing_int;
+    a.dos_shell = nothing;
+    a.user_command = no_user_command;
+    a.choose_log_file = nothing;
     a.ask_file_name = ask_file_name_typed;
     return a;
 }

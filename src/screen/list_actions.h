@@ -3,11 +3,11 @@
 // views (views), the output commands (output), log organization (persist),
 // the file selector and the shell (files).
 //
-// Each is one function pointer in `list_actions`. The defaults stand for a
-// command whose part is not built yet: they show kMsgNotBuilt on the message
-// line and report "nothing done", so a key bound to such a command is
-// harmless. The driver installs the real functions at start-up as they are
-// built; list_actions_reset() puts the defaults back (tests use it).
+// The screens sit below those layers, so they call them through the
+// function pointers in `list_actions`, which the driver fills at start-up
+// (driver_connect_layers). A screen used alone (its tests) has defaults that
+// do nothing and report "nothing done", so a key bound to such a command is
+// harmless; list_actions_reset() puts them back.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,6 @@
 namespace rova {
 
 struct TitleRecord;
-
-// "この機能はまだありません": the one wording for every command not built yet.
-extern const char kMsgNotBuilt[];
-void show_not_built();
 
 // Kinds of export_titles.
 constexpr int kExportCut = 0;

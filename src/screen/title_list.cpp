@@ -1,9 +1,9 @@
 // The title list screen: the start position, drawing the page with its
-// marks, the key loop with every command of the list, the return from the
-// content view, quitting and the moves between the log files of the run.
+// marks, the key loop, the list's action of every command (list_command,
+// the list column of the command table), the return from the content view,
+// quitting and the moves between the log files of the run.
 #include "screen/title_list.h"
 
-#include <climits>
 #include <cstring>
 
 #include "config/run_options.h"
@@ -16,6 +16,8 @@
 #include "reader/read_driver.h"
 #include "reader/reader_state.h"
 #include "screen/auto_display.h"
+#include "screen/command_actions.h"
+#include "screen/commands.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
 #include "screen/content_view.h"
@@ -33,23 +35,6 @@
 namespace rova {
 namespace {
 
-// Command codes of the list, named after their default keys.
-namespace cmd {
-constexpr uint8_t parent_back = 0x01, parent_fwd = 0x02, select_up = 0x03, select_group = 0x04;
-constexpr uint8_t commented = 0x05, select_uncommented = 0x06, ret = 0x0D, esc = 0x1B;
-constexpr uint8_t user_first = 0x21, user_last = 0x2F;
-constexpr uint8_t quit = 0x81, top = 0x82, last = 0x83, help = 0x84, cut = 0x85, designate = 0x86;
-constexpr uint8_t copy = 0x87, search = 0x88, id = 0x89, tree = 0x8A;
-constexpr uint8_t up = 0x90, down = 0x91, left = 0x92, right = 0x93;
-constexpr uint8_t dos = 0xA1, file_prev = 0xA2, file_next = 0xA3, file_choose = 0xA4;
-constexpr uint8_t cancel_sel = 0xA5, cancel_del = 0xA6, tag_set = 0xA7, tag_back = 0xA8, tag_fwd = 0xA9;
-constexpr uint8_t post1 = 0xAA, write_quit = 0xC1, title_out = 0xC2, search_back = 0xC3, search_fwd = 0xC4;
-constexpr uint8_t print = 0xC5, org_major = 0xC6, org_detail = 0xC7, lines = 0xC8, user_menu = 0xC9;
-constexpr uint8_t auto_disp = 0xCA, cancel_quit = 0xF5, unread_back = 0xF6, unread_fwd = 0xF7;
-constexpr uint8_t plus50 = 0xF8, read_set = 0xF9, read_cancel = 0xFA, jump = 0xFB, type = 0xFC;
-constexpr uint8_t tree_id = 0xFD, post2 = 0xFE, select = 0xFF;
-}  // namespace cmd
-
 // 終了してもいいですか
 constexpr char kAskQuit[] = "\x8fI\x97\xb9\x82\xb5\x82\xc4\x82\xe0\x82\xa2\x82\xa2\x82\xc5\x82\xb7\x82\xa9";
 // ﾌｧｲﾙがありません
@@ -57,8 +42,7 @@ constexpr char kMsgNoFile[] = "\xcc\xa7\xb2\xd9\x82\xaa\x82\xa0\x82\xe8\x82\xdc\
 // ﾛｸﾞﾌｧｲﾙ名 = 
 constexpr char kPromptLogName[] = "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x96\xbc = ";
 
-constexpr int kContinue = INT_MIN;  // the key loop goes on
-constexpr int kFileNameCap = 51;    // the file-name prompt: 50 bytes
+constexpr int kFileNameCap = 51;  // the file-name prompt: 50 bytes
 
 ListState& L = list_state;
 
@@ -182,174 +166,16 @@ void background_hook() { read_titles(settings.reread_count, kReadBackground); }
 
 // current = r, the page around it, and the whole screen again.
 int move_to(TitleRecord* r) {
-    if (!r) return kContinue;
+    if (!r) return kStay;
     center_on(r);
     list_redraw();
-    return kContinue;
+    return kStay;
 }
 
 // The cursor moves within the page: only the old cursor line is redrawn.
 void move_quiet(TitleRecord* r) {
     draw_list_line(L.current, false);
     L.current = r;
-}
-
-int key_up() {
-    draw_list_line(L.current, false);
-    if (L.current->number > L.page_top->number) {
-        L.current = prev_shown(L.current);
-        return kContinue;
-    }
-    TitleRecord* p = prev_shown(L.page_top);
-    if (p == L.page_top) return kContinue;
-    L.page_top = L.current = p;
-    fit_page();
-    con_normal();
-    con_scroll(1, 1, 3, 80, last_text_row());
-    draw_list_line(L.page_top, false);
-    return kContinue;
-}
-
-int key_down() {
-    draw_list_line(L.current, false);
-    if (L.current->number < L.page_bottom->number) {
-        L.current = next_shown(L.current);
-        return kContinue;
-    }
-    if (is_end(L.page_bottom)) return kContinue;
-    ensure_titles_loaded(static_cast<int32_t>(L.current->number) + 5);
-    TitleRecord* n = next_shown(L.current);
-    if (n == L.current) return kContinue;
-    L.page_top = next_shown(L.page_top);
-    L.current = n;
-    con_normal();
-    con_scroll(0, 1, 3, 80, last_text_row());
-    fit_page();
-    const int row = L.page_bottom->number - L.page_top->number + 3;
-    if (row == last_text_row()) {
-        draw_list_line(L.page_bottom, false);
-    } else {
-        con_locate(1, last_text_row());
-        con_fill_line(6);
-    }
-    return kContinue;
-}
-
-int key_left() {
-    if (L.current->number <= 1) return kContinue;
-    const int rows = list_page_rows();
-    int d = L.current->number - L.page_top->number;
-    const uint8_t mode = settings.page_scroll_mode;
-    if (mode == 3) {
-        TitleRecord* top = back_shown(L.page_top, rows - 1);
-        if (top == L.page_top) {
-            L.current = L.page_top;
-        } else {
-            L.page_top = top;
-            fit_page();
-            if (L.current->number > L.page_bottom->number) L.current = L.page_bottom;
-        }
-    } else {
-        TitleRecord* top = back_shown(L.page_top, mode == 1 ? rows / 2 : rows);
-        const bool moved = top != L.page_top;
-        if (mode == 1) d /= 2;
-        L.page_top = top;
-        fit_page();
-        // Half pages keep the cursor at half its distance from the top.
-        if (moved && (mode == 1 || !on_page(L.current))) L.current = forward_shown(L.page_top, d);
-    }
-    list_redraw();
-    return kContinue;
-}
-
-int key_right() {
-    if (is_end(L.current)) return kContinue;
-    ensure_titles_loaded(static_cast<int32_t>(L.page_bottom->number) + screen_state.screen_lines);
-    const int rows = list_page_rows();
-    int d = L.current->number - L.page_top->number;
-    const uint8_t mode = settings.page_scroll_mode;
-    if (mode == 3) {
-        if (is_end(L.page_bottom)) {
-            L.current = last_shown_title();
-        } else {
-            TitleRecord* top = forward_shown(L.page_top, rows - 1);
-            if (top == L.page_top) {
-                L.current = L.page_bottom;
-            } else {
-                L.page_top = top;
-                fit_page();
-                if (L.current->number < L.page_top->number) L.current = L.page_top;
-            }
-        }
-    } else {
-        TitleRecord* top = forward_shown(L.page_top, mode == 1 ? rows / 2 : rows);
-        const bool moved = top != L.page_top;
-        if (mode == 1) d /= 2;
-        L.page_top = top;
-        fit_page();
-        if (moved && (mode == 1 || L.current->number < L.page_top->number))
-            L.current = forward_shown(L.page_top, d);
-    }
-    list_redraw();
-    return kContinue;
-}
-
-int key_top() {
-    TitleRecord* first = first_shown();
-    if (L.page_top == first) {
-        move_quiet(L.page_top);
-        return kContinue;
-    }
-    L.current = L.page_top = first;
-    fit_page();
-    list_redraw();
-    return kContinue;
-}
-
-int key_last() {
-    ensure_titles_loaded(kTitleLimit);
-    fit_page();
-    TitleRecord* last = last_shown_title();
-    if (is_end(L.page_bottom)) {
-        move_quiet(last);
-        return kContinue;
-    }
-    L.current = last;
-    L.page_top = back_shown(last, screen_state.screen_lines - 5);
-    fit_page();
-    list_redraw();
-    return kContinue;
-}
-
-int key_plus50() {
-    ensure_titles_loaded(static_cast<int32_t>(L.current->number) + 49 + screen_state.screen_lines);
-    TitleRecord* t = forward_shown(L.current, 49);
-    if (is_end(t)) t = last_shown_title();
-    return move_to(t);
-}
-
-// 親← / 親→: the nearest area header before or after the cursor.
-int key_parent(int direction) {
-    TitleRecord* r = L.current;
-    for (;;) {
-        TitleRecord* n = direction < 0 ? prev_shown(r) : next_shown(r);
-        if (n == r) break;
-        r = n;
-        if (r->kind >= title_kind::first_header && r->kind != title_kind::separator) break;
-    }
-    if (r != L.current && r->kind >= title_kind::first_header && r->kind != title_kind::separator) return move_to(r);
-    return kContinue;
-}
-
-// 未← / 未→: the nearest unread title, searched as jump mode 2 does.
-int key_unread(int direction) {
-    TitleRecord* r = L.current;
-    for (;;) {
-        TitleRecord* n = direction < 0 ? prev_shown(r) : next_shown(r);
-        if (n == r) return kContinue;
-        r = n;
-        if (is_unread_target(r, 2)) return move_to(r);
-    }
 }
 
 // ---------------------------------------------------- leaving the list
@@ -360,7 +186,8 @@ void leave_log() {
     if (list_actions.finish_log_file(0) != 1) log_close();
 }
 
-int quit() {
+// 終了: the question, and the list ends or stays.
+int quit_list() {
     // A run that ends from outside (a signal, the terminal gone) quits
     // without the question.
     if (list_actions.finish_log_file(0) == 1 || !settings.confirm_quit || con_terminating() ||
@@ -374,7 +201,7 @@ int quit() {
     ensure_titles_loaded(static_cast<int32_t>(L.page_bottom->number) + screen_state.screen_lines);
     center_on(L.current);
     list_redraw();
-    return kContinue;
+    return kStay;
 }
 
 bool file_exists(int n) {
@@ -403,28 +230,6 @@ TitleRecord* record_of_file(int n, int direction) {
     return view_end_record();
 }
 
-int key_file_step(int direction) {
-    const TitleInfo* info = title_info(L.current);
-    const int no = info ? info->file_no : log_files.current_index;
-    int target = 0;
-    if (direction < 0) {
-        for (int n = no - 1; n >= 1 && !target; --n)
-            if (file_exists(n)) target = n;
-    } else {
-        for (int n = no + 1; n <= log_files.file_count && !target; ++n)
-            if (file_exists(n)) target = n;
-    }
-    if (!target) {
-        con_message(kMsgNoFile);
-        return kContinue;
-    }
-    if (settings.start_mode < 8) {
-        leave_log();
-        return direction < 0 ? kListPrevFile : kListNextFile;
-    }
-    return move_to(record_of_file(target, direction));
-}
-
 void upper_single_bytes(char* s) {
     for (int i = 0; s[i]; ++i) {
         if (sjis_pair_at(s, i)) {
@@ -435,48 +240,11 @@ void upper_single_bytes(char* s) {
     }
 }
 
-int key_file_choose() {
-    if (log_files.file_count <= 1) {
-        char name[kFileNameCap] = {};
-        if (!list_actions.ask_file_name(kPromptLogName, name, sizeof name)) return kContinue;
-        upper_single_bytes(name);
-        FileStatus st;
-        // The installed prompt lists a directory and answers with a file
-        // chosen there; a directory coming back is no log.
-        if (!dos_stat(name, &st) || st.is_dir) {
-            con_message(kMsgNoFile);
-            return kContinue;
-        }
-        leave_log();
-        log_files_set_current(name);
-        return kListTypedFile;
-    }
-    const int n = list_actions.choose_log_file();
-    if (n < 1 || n > log_files.file_count) {
-        list_redraw();
-        return kContinue;
-    }
-    if (settings.start_mode < 8) {
-        leave_log();
-        return n;
-    }
-    return move_to(record_of_file(n, 1));
-}
-
-// A child program ran (shell, user command): the change watch's outcome.
-int child_outcome(int r) {
-    if (r == -1) return kListReload;
-    if (r == -2) return kListDeleted;
-    list_redraw();
-    return kContinue;
-}
-
 // ------------------------------------------- back from the content view
 
 // After the view: labels rebuilt, row 2 drawn again, the list in front.
 void back_in_list() {
     L.list_active = true;
-    screen_hooks.redraw = redraw_hook;
     con_build_key_labels();
     con_clear_title_cache();
 }
@@ -518,7 +286,7 @@ int open_view() {
                 L.current = L.page_top = first_shown();
                 fit_page();
                 list_redraw();
-                return kContinue;
+                return kStay;
             }
             case kViewJumpForward:
             case kViewJumpBackward: {
@@ -546,141 +314,7 @@ int open_view() {
         if (!on_page(L.current)) L.page_top = L.current;
         fit_page();
         list_redraw();
-        return kContinue;
-    }
-}
-
-// ------------------------------------------------------------ the keys
-
-int run_command(uint8_t c) {
-    TitleRecord* const cur = L.current;
-    switch (c) {
-        case cmd::up: return key_up();
-        case cmd::down: return key_down();
-        case cmd::left: return key_left();
-        case cmd::right: return key_right();
-        case cmd::top: return key_top();
-        case cmd::last: return key_last();
-        case cmd::plus50: return key_plus50();
-        case cmd::parent_back: return key_parent(-1);
-        case cmd::parent_fwd: return key_parent(1);
-        case cmd::unread_back: return key_unread(-1);
-        case cmd::unread_fwd: return key_unread(1);
-        case cmd::tag_back: return move_to(find_tag(cur, -1));
-        case cmd::tag_fwd: return move_to(find_tag(cur, 1));
-        case cmd::tag_set:
-            if (toggle_tag(cur)) list_redraw();
-            return kContinue;
-        case cmd::select:
-            if (toggle_selected(cur) == 0) return kContinue;
-            return key_down();
-        case cmd::select_up:
-            select_up_to(cur);
-            return move_to(cur);
-        case cmd::select_group:
-            if (screen_state.screen_mode == 1) return kContinue;
-            return move_to(select_comment_group(cur));
-        case cmd::select_uncommented:
-            if (screen_state.screen_mode == 1) return kContinue;
-            return move_to(select_uncommented(cur));
-        case cmd::commented: return move_to(list_actions.find_commented(cur));
-        case cmd::read_set:
-        case cmd::read_cancel:
-        case cmd::designate: {
-            const int r = c == cmd::read_set     ? mark_read_up_to(cur)
-                          : c == cmd::read_cancel ? unmark_read_from(cur)
-                                                  : designate_selected_for_deletion(cur);
-            if (r == 1) list_redraw();
-            if (r == 2) return key_down();
-            return kContinue;
-        }
-        case cmd::cancel_sel:
-            if (cancel_all_selections()) list_redraw();
-            return kContinue;
-        case cmd::cancel_del:
-            if (cancel_delete_designations()) list_redraw();
-            return kContinue;
-        case cmd::jump:
-            screen_state.jump_mode = static_cast<int16_t>((screen_state.jump_mode + 1) % 3);
-            list_redraw();
-            return kContinue;
-        case cmd::ret: return open_view();
-        case cmd::auto_disp: {
-            TitleRecord* r = auto_display_run(cur);
-            back_in_list();
-            return move_to(r ? r : cur);
-        }
-        case cmd::type:
-            type_display(cur);
-            list_redraw();
-            return kContinue;
-        case cmd::search:
-            if (list_actions.search_filter(0) == 1) {
-                L.current = L.page_top = shown_from(view_first_record());
-                fit_page();
-            }
-            list_redraw();
-            return kContinue;
-        case cmd::search_back: return move_to(list_actions.search_step(cur, -1, 0));
-        case cmd::search_fwd: return move_to(list_actions.search_step(cur, 1, 0));
-        case cmd::id:
-        case cmd::tree_id:
-            if ((c == cmd::id ? list_actions.id_filter() : list_actions.id_tree_filter()) == 1) return move_to(cur);
-            return kContinue;
-        case cmd::tree: return move_to(list_actions.tree_toggle(cur, 1));
-        case cmd::esc:
-            if (screen_state.screen_mode == 1) return quit();
-            list_actions.tree_release();
-            return move_to(cur);
-        case cmd::quit: return quit();
-        case cmd::write_quit: {
-            L.forced_end = true;
-            const int r = quit();
-            L.forced_end = false;
-            return r;
-        }
-        case cmd::cancel_quit: {
-            const uint8_t saved = run_options.option_flags;
-            run_options.option_flags |= 2;
-            const int r = quit();
-            if (r == kContinue) run_options.option_flags = saved;
-            return r;
-        }
-        case cmd::file_prev: return key_file_step(-1);
-        case cmd::file_next: return key_file_step(1);
-        case cmd::file_choose: return key_file_choose();
-        case cmd::cut:
-        case cmd::copy:
-        case cmd::print:
-            list_actions.export_titles(cur, c == cmd::cut ? kExportCut : c == cmd::copy ? kExportCopy : kExportPrint);
-            list_redraw();
-            return kContinue;
-        case cmd::title_out:
-            list_actions.export_title_list();
-            list_redraw();
-            return kContinue;
-        case cmd::post1:
-        case cmd::post2:
-            // The editor is a child program: the log may have changed.
-            return child_outcome(list_actions.post(cur, c == cmd::post1 ? 1 : 2));
-        case cmd::org_major:
-        case cmd::org_detail:
-            list_actions.organize_log(c == cmd::org_major ? 0 : 1);
-            list_redraw();
-            return kContinue;
-        case cmd::lines:
-            con_lines_toggle();
-            return move_to(cur);
-        case cmd::dos: return child_outcome(list_actions.dos_shell());
-        case cmd::user_menu: return child_outcome(list_actions.user_command(cur, 0, 0));
-        case cmd::help:
-            help_show(0);
-            list_redraw();
-            return kContinue;
-        default:
-            if (c >= cmd::user_first && c <= cmd::user_last)
-                return child_outcome(list_actions.user_command(cur, c - cmd::user_first + 1, 0));
-            return kContinue;
+        return kStay;
     }
 }
 
@@ -692,6 +326,372 @@ void draw_status() {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the commands
+
+namespace list_command {
+
+int up(int) {
+    draw_list_line(L.current, false);
+    if (L.current->number > L.page_top->number) {
+        L.current = prev_shown(L.current);
+        return kStay;
+    }
+    TitleRecord* p = prev_shown(L.page_top);
+    if (p == L.page_top) return kStay;
+    L.page_top = L.current = p;
+    fit_page();
+    con_normal();
+    con_scroll(1, 1, 3, 80, last_text_row());
+    draw_list_line(L.page_top, false);
+    return kStay;
+}
+
+int down(int) {
+    draw_list_line(L.current, false);
+    if (L.current->number < L.page_bottom->number) {
+        L.current = next_shown(L.current);
+        return kStay;
+    }
+    if (is_end(L.page_bottom)) return kStay;
+    ensure_titles_loaded(static_cast<int32_t>(L.current->number) + 5);
+    TitleRecord* n = next_shown(L.current);
+    if (n == L.current) return kStay;
+    L.page_top = next_shown(L.page_top);
+    L.current = n;
+    con_normal();
+    con_scroll(0, 1, 3, 80, last_text_row());
+    fit_page();
+    const int row = L.page_bottom->number - L.page_top->number + 3;
+    if (row == last_text_row()) {
+        draw_list_line(L.page_bottom, false);
+    } else {
+        con_locate(1, last_text_row());
+        con_fill_line(6);
+    }
+    return kStay;
+}
+
+int left(int) {
+    if (L.current->number <= 1) return kStay;
+    const int rows = list_page_rows();
+    int d = L.current->number - L.page_top->number;
+    const uint8_t mode = settings.page_scroll_mode;
+    if (mode == 3) {
+        TitleRecord* top = back_shown(L.page_top, rows - 1);
+        if (top == L.page_top) {
+            L.current = L.page_top;
+        } else {
+            L.page_top = top;
+            fit_page();
+            if (L.current->number > L.page_bottom->number) L.current = L.page_bottom;
+        }
+    } else {
+        TitleRecord* top = back_shown(L.page_top, mode == 1 ? rows / 2 : rows);
+        const bool moved = top != L.page_top;
+        if (mode == 1) d /= 2;
+        L.page_top = top;
+        fit_page();
+        // Half pages keep the cursor at half its distance from the top.
+        if (moved && (mode == 1 || !on_page(L.current))) L.current = forward_shown(L.page_top, d);
+    }
+    list_redraw();
+    return kStay;
+}
+
+int right(int) {
+    if (is_end(L.current)) return kStay;
+    ensure_titles_loaded(static_cast<int32_t>(L.page_bottom->number) + screen_state.screen_lines);
+    const int rows = list_page_rows();
+    int d = L.current->number - L.page_top->number;
+    const uint8_t mode = settings.page_scroll_mode;
+    if (mode == 3) {
+        if (is_end(L.page_bottom)) {
+            L.current = last_shown_title();
+        } else {
+            TitleRecord* top = forward_shown(L.page_top, rows - 1);
+            if (top == L.page_top) {
+                L.current = L.page_bottom;
+            } else {
+                L.page_top = top;
+                fit_page();
+                if (L.current->number < L.page_top->number) L.current = L.page_top;
+            }
+        }
+    } else {
+        TitleRecord* top = forward_shown(L.page_top, mode == 1 ? rows / 2 : rows);
+        const bool moved = top != L.page_top;
+        if (mode == 1) d /= 2;
+        L.page_top = top;
+        fit_page();
+        if (moved && (mode == 1 || L.current->number < L.page_top->number))
+            L.current = forward_shown(L.page_top, d);
+    }
+    list_redraw();
+    return kStay;
+}
+
+int top(int) {
+    TitleRecord* first = first_shown();
+    if (L.page_top == first) {
+        move_quiet(L.page_top);
+        return kStay;
+    }
+    L.current = L.page_top = first;
+    fit_page();
+    list_redraw();
+    return kStay;
+}
+
+int last(int) {
+    ensure_titles_loaded(kTitleLimit);
+    fit_page();
+    TitleRecord* last = last_shown_title();
+    if (is_end(L.page_bottom)) {
+        move_quiet(last);
+        return kStay;
+    }
+    L.current = last;
+    L.page_top = back_shown(last, screen_state.screen_lines - 5);
+    fit_page();
+    list_redraw();
+    return kStay;
+}
+
+int plus50(int) {
+    ensure_titles_loaded(static_cast<int32_t>(L.current->number) + 49 + screen_state.screen_lines);
+    TitleRecord* t = forward_shown(L.current, 49);
+    if (is_end(t)) t = last_shown_title();
+    return move_to(t);
+}
+
+// 親← / 親→: the nearest area header before or after the cursor.
+int parent(int direction) {
+    TitleRecord* r = L.current;
+    for (;;) {
+        TitleRecord* n = direction < 0 ? prev_shown(r) : next_shown(r);
+        if (n == r) break;
+        r = n;
+        if (r->kind >= title_kind::first_header && r->kind != title_kind::separator) break;
+    }
+    if (r != L.current && r->kind >= title_kind::first_header && r->kind != title_kind::separator) return move_to(r);
+    return kStay;
+}
+
+// 未← / 未→: the nearest unread title, searched as jump mode 2 does.
+int unread(int direction) {
+    TitleRecord* r = L.current;
+    for (;;) {
+        TitleRecord* n = direction < 0 ? prev_shown(r) : next_shown(r);
+        if (n == r) return kStay;
+        r = n;
+        if (is_unread_target(r, 2)) return move_to(r);
+    }
+}
+
+int file_step(int direction) {
+    const TitleInfo* info = title_info(L.current);
+    const int no = info ? info->file_no : log_files.current_index;
+    int target = 0;
+    if (direction < 0) {
+        for (int n = no - 1; n >= 1 && !target; --n)
+            if (file_exists(n)) target = n;
+    } else {
+        for (int n = no + 1; n <= log_files.file_count && !target; ++n)
+            if (file_exists(n)) target = n;
+    }
+    if (!target) {
+        con_message(kMsgNoFile);
+        return kStay;
+    }
+    if (settings.start_mode < 8) {
+        leave_log();
+        return direction < 0 ? kListPrevFile : kListNextFile;
+    }
+    return move_to(record_of_file(target, direction));
+}
+
+int file_choose(int) {
+    if (log_files.file_count <= 1) {
+        char name[kFileNameCap] = {};
+        if (!list_actions.ask_file_name(kPromptLogName, name, sizeof name)) return kStay;
+        upper_single_bytes(name);
+        FileStatus st;
+        // The installed prompt lists a directory and answers with a file
+        // chosen there; a directory coming back is no log.
+        if (!dos_stat(name, &st) || st.is_dir) {
+            con_message(kMsgNoFile);
+            return kStay;
+        }
+        leave_log();
+        log_files_set_current(name);
+        return kListTypedFile;
+    }
+    const int n = list_actions.choose_log_file();
+    if (n < 1 || n > log_files.file_count) {
+        list_redraw();
+        return kStay;
+    }
+    if (settings.start_mode < 8) {
+        leave_log();
+        return n;
+    }
+    return move_to(record_of_file(n, 1));
+}
+
+int tag_move(int direction) { return move_to(find_tag(L.current, direction)); }
+
+int tag(int) {
+    if (toggle_tag(L.current)) list_redraw();
+    return kStay;
+}
+
+int select(int) {
+    if (toggle_selected(L.current) == 0) return kStay;
+    return down(0);
+}
+
+int select_up_to(int) {
+    rova::select_up_to(L.current);
+    return move_to(L.current);
+}
+
+int select_group(int) {
+    if (screen_state.screen_mode == 1) return kStay;
+    return move_to(select_comment_group(L.current));
+}
+
+int select_uncommented(int) {
+    if (screen_state.screen_mode == 1) return kStay;
+    return move_to(rova::select_uncommented(L.current));
+}
+
+int commented(int) { return move_to(list_actions.find_commented(L.current)); }
+
+// 既ｾｯﾄ, 既ｷｬﾝ and 削除: 1 the list changed, 2 and the cursor goes on.
+int after_marks(int r) {
+    if (r == 1) list_redraw();
+    if (r == 2) return down(0);
+    return kStay;
+}
+int read_set(int) { return after_marks(mark_read_up_to(L.current)); }
+int read_cancel(int) { return after_marks(unmark_read_from(L.current)); }
+int designate(int) { return after_marks(designate_selected_for_deletion(L.current)); }
+
+int cancel_selections(int) {
+    if (cancel_all_selections()) list_redraw();
+    return kStay;
+}
+
+int cancel_deletions(int) {
+    if (cancel_delete_designations()) list_redraw();
+    return kStay;
+}
+
+int jump(int) {
+    screen_state.jump_mode = static_cast<int16_t>((screen_state.jump_mode + 1) % 3);
+    list_redraw();
+    return kStay;
+}
+
+int open(int) { return open_view(); }
+
+int auto_display(int) {
+    TitleRecord* const cur = L.current;
+    TitleRecord* r = auto_display_run(cur);
+    back_in_list();
+    return move_to(r ? r : cur);
+}
+
+int type(int) {
+    type_display(L.current);
+    list_redraw();
+    return kStay;
+}
+
+int search(int) {
+    if (list_actions.search_filter(0) == 1) {
+        L.current = L.page_top = shown_from(view_first_record());
+        fit_page();
+    }
+    list_redraw();
+    return kStay;
+}
+
+int search_step(int direction) { return move_to(list_actions.search_step(L.current, direction, 0)); }
+
+int id(int) {
+    if (list_actions.id_filter() == 1) return move_to(L.current);
+    return kStay;
+}
+
+int tree_id(int) {
+    if (list_actions.id_tree_filter() == 1) return move_to(L.current);
+    return kStay;
+}
+
+int tree(int) { return move_to(list_actions.tree_toggle(L.current, 1)); }
+
+int esc(int) {
+    if (screen_state.screen_mode == 1) return quit_list();
+    list_actions.tree_release();
+    return move_to(L.current);
+}
+
+int quit(int) { return quit_list(); }
+
+int write_quit(int) {
+    L.forced_end = true;
+    const int r = quit_list();
+    L.forced_end = false;
+    return r;
+}
+
+int cancel_quit(int) {
+    const uint8_t saved = run_options.option_flags;
+    run_options.option_flags |= 2;
+    const int r = quit_list();
+    if (r == kStay) run_options.option_flags = saved;
+    return r;
+}
+
+int output(int kind) {
+    list_actions.export_titles(L.current, kind);
+    list_redraw();
+    return kStay;
+}
+
+int title_output(int) {
+    list_actions.export_title_list();
+    list_redraw();
+    return kStay;
+}
+
+// The editor is a child program: the log may have changed.
+int post(int mode) { return after_child_program(list_actions.post(L.current, mode), list_redraw); }
+
+int organize(int kind) {
+    list_actions.organize_log(kind);
+    list_redraw();
+    return kStay;
+}
+
+int lines(int) {
+    con_lines_toggle();
+    return move_to(L.current);
+}
+
+int dos(int) { return after_child_program(list_actions.dos_shell(), list_redraw); }
+
+int user(int n) { return after_child_program(list_actions.user_command(L.current, n, 0), list_redraw); }
+
+int help(int) {
+    help_show(0);
+    list_redraw();
+    return kStay;
+}
+
+}  // namespace list_command
 
 TitleRecord* list_start_record(int32_t start) {
     TitleRecord* s;
@@ -752,10 +752,9 @@ void list_redraw() {
 }
 
 int title_list_run(int32_t start) {
-    const ScreenHooks saved = screen_hooks;
-    screen_hooks.redraw = redraw_hook;
-    screen_hooks.load_all_titles = load_all_hook;
-    screen_hooks.background_read = background_hook;
+    ScreenHookScope redraw(screen_hooks.redraw, redraw_hook);
+    ScreenHookScope load_all(screen_hooks.load_all_titles, load_all_hook);
+    ScreenHookScope background(screen_hooks.background_read, background_hook);
     L.list_active = true;
     L.forced_end = false;
 
@@ -770,15 +769,15 @@ int title_list_run(int32_t start) {
     con_build_key_labels();
     list_redraw();
 
-    int result = kContinue;
-    while (result == kContinue && L.current) {
+    int result = kStay;
+    while (result == kStay && L.current) {
         draw_status();
         const int key = con_read_command_key(1);
-        result = run_command(key_command(static_cast<uint8_t>(key)));
+        const CommandInfo* c = command_info(key_command(static_cast<uint8_t>(key)));
+        result = c && c->list ? c->list(c->arg) : kStay;  // a command the list lacks does nothing
     }
-    if (result == kContinue) result = kListQuit;  // an empty list: nothing to show
+    if (result == kStay) result = kListQuit;  // an empty list: nothing to show
     L.list_active = false;
-    screen_hooks = saved;
     return result;
 }
 

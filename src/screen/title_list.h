@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "screen/commands.h"
+
 namespace rova {
 
 struct TitleRecord;
@@ -18,8 +20,8 @@ constexpr int kListQuit = 0;
 constexpr int kListTypedFile = -1;     // load the name put into current_log
 constexpr int kListPrevFile = -2;
 constexpr int kListNextFile = -3;
-constexpr int kListReload = -4;        // the log changed while a child program ran
-constexpr int kListDeleted = -5;       // the log was deleted meanwhile
+constexpr int kListReload = kLeaveLogChanged;  // the log changed while a child program ran
+constexpr int kListDeleted = kLeaveLogDeleted;  // the log was deleted meanwhile
 
 // start: 0 the first shown record; n > 0 the first n items are marked read
 // and the list starts after them; -1 the first unread item; -2 after the

@@ -21,6 +21,8 @@
 #include "platform/env.h"
 #include "platform/heap.h"
 #include "platform/hooks.h"
+#include "reset_state.h"
+#include "temp_dir.h"
 
 // The fields of Settings held in place (everything but the pointers).
 #define ROVA_SETTINGS_PLAIN_FIELDS(X)                                                              \
@@ -108,17 +110,13 @@ class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         old_cwd_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("rova-config-" + std::to_string(std::random_device{}()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
+        dir_ = tmp_.path();
         std::filesystem::create_directories(dir_ / "xdg");
         std::filesystem::current_path(dir_);
         save_env("XDG_CONFIG_HOME", (dir_ / "xdg").string().c_str());
         save_env("PATH", (dir_ / "bin").string().c_str());
         save_env("TEMP", nullptr);
-        settings_reset();
-        run_options_reset();
+        reset_state<Layer::config>();
         script_release();
         config_path[0] = 0;
         messages().clear();
@@ -131,13 +129,10 @@ protected:
         settings_reset();
         script_release();
         EXPECT_EQ(heap_in_use(), heap_base_) << "far-heap blocks left behind";
-        heap_set_limit(0);
-        ui_hooks_reset();
-        startup_error_hook_reset();
+        reset_state<Layer::config>();
         for (auto it = saved_env_.rbegin(); it != saved_env_.rend(); ++it)
             env_set(it->first.c_str(), it->second.has ? it->second.value.c_str() : nullptr);
         std::filesystem::current_path(old_cwd_);
-        std::filesystem::remove_all(dir_);
     }
 
     void save_env(const char* name, const char* value) {
@@ -156,6 +151,7 @@ protected:
     // The same with the version line in front.
     int load(const std::string& body) { return load_text("V1.80 test\n" + body); }
 
+    TempDir tmp_;
     std::filesystem::path dir_;
     char path_[kConfigPathCap + 1] = {};
 

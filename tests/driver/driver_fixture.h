@@ -1,6 +1,6 @@
 // Shared pieces of the driver tests: a scratch directory with small files,
-// an argument vector the code may change in place, and the resets of every
-// record the driver touches.
+// an argument vector the code may change in place, and every layer back to
+// its start state before and after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +24,8 @@
 #include "platform/env.h"
 #include "platform/heap.h"
 #include "reader/log_files.h"
+#include "reset_state.h"
+#include "temp_dir.h"
 
 namespace rova::testing {
 
@@ -49,16 +51,8 @@ private:
 class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // Short: some settings that hold paths have room for 50 bytes.
-        // The process id keeps runs of two builds at once apart.
-        char name[40];
-        std::snprintf(name, sizeof name, "rova_d_%08zx_%d",
-                      std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name()) & 0xFFFFFFFF,
-                      static_cast<int>(::getpid()));
-        dir_ = fs::temp_directory_path() / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        // Short (some settings that hold paths have room for 50 bytes).
+        dir_ = tmp_.path();
         // Nothing of the user's own configuration or data is read or written.
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
             const char* old = env_get(v);
@@ -66,21 +60,11 @@ protected:
         }
         env_set("XDG_CONFIG_HOME", (dir_ / "config").string().c_str());
         env_set("XDG_DATA_HOME", (dir_ / "share").string().c_str());
-        reset_all();
+        reset_state<Layer::driver>();
     }
     void TearDown() override {
-        reset_all();
-        heap_set_limit(0);
-        fs::remove_all(dir_);
+        reset_state<Layer::driver>();
         for (auto& [name, value] : saved_env_) env_set(name.c_str(), value ? value->c_str() : nullptr);
-    }
-    static void reset_all() {
-        settings_reset();
-        run_options_reset();
-        free_log_list();
-        log_files_reset();
-        driver_state_reset();
-        unread_memory_reset();
     }
 
     // A file in the scratch directory; mtime in seconds since 1970 (0: now).
@@ -122,6 +106,7 @@ protected:
         return s;
     }
 
+    TempDir tmp_;
     fs::path dir_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };

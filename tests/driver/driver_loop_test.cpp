@@ -1,16 +1,17 @@
 // Interactive runs on the headless console: the file loop with every result
 // of the title list, files that cannot be used, the file prompt, and the
 // unread memory file from start to end of a run.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "driver/driver_run.h"
-#include "driver/hand_over.h"
 #include "driver/long_options.h"
 #include "driver_fixture.h"
 #include "platform/console/headless_console.h"
+#include "platform/console/termination.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/hooks.h"
@@ -65,15 +66,9 @@ class DriverLoopTest : public DriverTest {
 protected:
     void SetUp() override {
         DriverTest::SetUp();
-        screen_state_reset();
-        screen_hooks_reset();
-        ui_hooks_reset();
         console_ = std::make_unique<HeadlessConsole>(26);
         con_use_device(console_.get());
-        recognizers_reset();
         recognizers.item_line = test_items;
-        hand_over_reset();
-        hand_over.title_list = scripted_title_list;
         g_calls.clear();
         g_answers.clear();
         dat_ = path("data/ROVA.DAT");
@@ -82,11 +77,6 @@ protected:
     void TearDown() override {
         con_use_device(nullptr);
         console_.reset();
-        recognizers_reset();
-        hand_over_reset();
-        screen_state_reset();
-        screen_hooks_reset();
-        ui_hooks_reset();
         DriverTest::TearDown();
     }
     // ROVA.CFG beside the program: unread memory in dat_, mode 1, and more.
@@ -99,7 +89,7 @@ protected:
         std::vector<char*> ptrs;
         for (auto& s : args) ptrs.push_back(s.data());
         ptrs.push_back(nullptr);
-        return run_with_long_options(static_cast<int>(args.size()), ptrs.data());
+        return run_with_long_options(static_cast<int>(args.size()), ptrs.data(), {scripted_title_list, nullptr});
     }
     std::string log_with_titles(const std::string& name, int n) {
         std::string text = "opening\r\n";
@@ -296,15 +286,18 @@ TEST_F(DriverLoopTest, JoinedFilesAreOneList) {
     EXPECT_FALSE(fs::exists(dat_));  // -X keeps no read state
 }
 
-TEST_F(DriverLoopTest, WithoutTheTitleListTheReadStateStays) {
+// A run that is ending (SIGTERM, SIGHUP, the terminal gone) shows no further
+// log, and the read state of that log stays as it was.
+TEST_F(DriverLoopTest, ARunThatIsEndingShowsNoLogAndKeepsItsReadState) {
     const std::string a = log_with_titles("a.log", 2);
     fs::create_directories(dir_ / "data");
     std::ofstream(dat_, std::ios::binary) << key(a) + " 2\r\n";
-    hand_over_reset();
-    expect_notice("ﾀｲﾄﾙ一覧画面はまだ組み込まれていません。");
-    EXPECT_EQ(run({a}), 0);
+    termination_request(SIGTERM);
+    g_answers = {{0, 1}};
+    run({a});
+    termination_reset();
+    EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(read_file(dat_), key(a) + " 2\r\n");
-    check_notices();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "config/config_file.h"
-#include "driver/hand_over.h"
 #include "driver/long_options.h"
 #include "driver_fixture.h"
 #include "platform/encoding.h"
@@ -49,16 +48,9 @@ class DriverRunTest : public DriverTest {
 protected:
     void SetUp() override {
         DriverTest::SetUp();
-        recognizers_reset();
         recognizers.item_line = test_items;
-        hand_over_reset();
         config_ = path("rova.cfg");
         write_config("");
-    }
-    void TearDown() override {
-        recognizers_reset();
-        hand_over_reset();
-        DriverTest::TearDown();
     }
     // ROVA.CFG beside the program path the tests give (dir/rova): a version
     // line and the settings given, written in UTF-8 here and stored in
@@ -74,7 +66,7 @@ protected:
         ptrs.push_back(nullptr);
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        int rc = run_with_long_options(static_cast<int>(args.size()), ptrs.data());
+        int rc = run_with_long_options(static_cast<int>(args.size()), ptrs.data(), handlers_);
         std::string o = ::testing::internal::GetCapturedStdout();
         std::string e = ::testing::internal::GetCapturedStderr();
         if (out) *out = o;
@@ -82,6 +74,7 @@ protected:
         return rc;
     }
     std::string config_;
+    LogHandlers handlers_ = kProgramHandlers;
 };
 
 std::vector<std::vector<std::string>> split_dump(const std::string& out) {
@@ -240,7 +233,7 @@ int record_organize(int kind) {
 TEST_F(DriverRunTest, BatchRunOrganizesEveryFileInItsLogDirectory) {
     const std::string a = file("in/a.log", "MSG a\r\n"), b = file("in/b.log", "MSG b\r\n");
     const std::string out_dir = path("classes");
-    hand_over.organize = record_organize;
+    handlers_.organize = record_organize;
     g_calls.clear();
     g_organize_result = 0;
     const std::string start = dos_current_dir();
@@ -259,7 +252,7 @@ TEST_F(DriverRunTest, BatchRunOrganizesEveryFileInItsLogDirectory) {
 TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     const std::string a = file("a.log", "no titles here\r\n"), b = file("b.log", "MSG b\r\n");
     const std::string c = file("c.log", "nothing\r\n");
-    hand_over.organize = record_organize;
+    handlers_.organize = record_organize;
     g_calls.clear();
     std::string out;
     EXPECT_EQ(run({"-o", a, b, c}, &out), 0);
@@ -285,7 +278,7 @@ TEST_F(DriverRunTest, ALogDirectoryThatCannotBeEnteredKeepsTheLog) {
     const std::string log = file("e/a.log", "MSG e\r\n");
     file("blocker", "a file, not a directory");
     write_config("ﾊﾞｯﾁ=1\r\n");
-    hand_over.organize = record_organize;
+    handlers_.organize = record_organize;
     g_calls.clear();
     g_organize_result = 0;
     std::string out, err;
@@ -312,7 +305,7 @@ TEST_F(DriverRunTest, DisposalAfterOrganizing) {
         SCOPED_TRACE(r.log);
         const std::string log = file(r.log, "MSG one\r\n");
         write_config(r.config);
-        hand_over.organize = record_organize;
+        handlers_.organize = record_organize;
         g_organize_result = 0;
         EXPECT_EQ(run({"-o", log}), 0);
         for (auto& e : r.exist) EXPECT_TRUE(dos_stat(path(e).c_str(), nullptr)) << e;
@@ -373,7 +366,7 @@ TEST_F(DriverRunTest, BatchRunOrganizesAndDeletesTheFileNamedNotItsCaseTwin) {
     const std::string lower = file("t/lower.log", "MSG lower\r\n");
     const std::string upper_twin = file("t/LOWER.LOG", "MSG upper\r\n");
     write_config("ﾊﾞｯﾁ=1\r\n");
-    hand_over.organize = record_organize;
+    handlers_.organize = record_organize;
     g_calls.clear();
     g_organize_result = 0;
     EXPECT_EQ(run({"-o", lower}), 0);
@@ -381,19 +374,6 @@ TEST_F(DriverRunTest, BatchRunOrganizesAndDeletesTheFileNamedNotItsCaseTwin) {
     EXPECT_EQ(g_calls[0].log, lower);
     EXPECT_FALSE(fs::exists(lower));
     EXPECT_EQ(read_file(upper_twin), "MSG upper\r\n");
-}
-
-TEST_F(DriverRunTest, BatchRunSaysWhenOrganizingIsNotThere) {
-    const std::string a = file("a.log", "MSG a\r\n"), b = file("b.log", "MSG b\r\n");
-    std::string out;
-    EXPECT_EQ(run({"-o", a, b}, &out), 0);
-    // Said once: the run ends there, and the logs stay.
-    const std::string msg = "ﾛｸﾞ整理はまだ組み込まれていません。";
-    std::size_t at = out.find(msg);
-    ASSERT_NE(at, std::string::npos) << out;
-    EXPECT_EQ(out.find(msg, at + 1), std::string::npos);
-    EXPECT_TRUE(fs::exists(a));
-    EXPECT_TRUE(fs::exists(b));
 }
 
 }  // namespace

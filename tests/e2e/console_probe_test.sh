@@ -7,41 +7,10 @@
 # and that the terminal is in canonical mode with echo again after a normal
 # end, after SIGTERM and after a crash signal.
 set -euo pipefail
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+. "$(dirname "$0")/lib.sh"
+e2e_init tmux-256color
 probe="${ROVA_BUILD:?}/tests/console_probe"
 [ -x "$probe" ] || { echo "console_probe not built: $probe" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-sock="$work/tmux.sock"
-cleanup() { tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-cat >"$work/tmux.conf" <<'EOF'
-set -g default-terminal tmux-256color
-set -g status off
-set -g escape-time 10
-EOF
-
-t() { tmux -S "$sock" "$@"; }
-screen() { t capture-pane -p -t "$1"; }
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- screen of $session:" >&2
-    screen "$session" >&2 || true
-    exit 1
-}
-
-# Waits up to 20 s (slow CI machines) for a line of the pane to match.
-wait_for() {
-    local pattern=$1 i
-    for ((i = 0; i < 200; i++)); do
-        if screen "$session" | grep -qE -- "$pattern"; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for /$pattern/"
-}
 
 # Starts the probe in a new session; after it ends, the pane records its
 # exit code and the terminal settings.
@@ -51,7 +20,7 @@ start_probe() {
     t -u -f "$work/tmux.conf" new-session -d -x 80 -y 26 -s "$session" \
         "env $* $probe; echo EXITED \$?; stty -a >$work/stty.$session; sleep 600"
     wait_for '^CONSOLE PROBE'
-    pid=$(screen "$session" | sed -n 's/^pid=\([0-9]*\).*/\1/p')
+    pid=$(screen | sed -n 's/^pid=\([0-9]*\).*/\1/p')
     [ -n "$pid" ] || fail "no pid on the screen"
 }
 
@@ -59,7 +28,7 @@ start_probe() {
 check_columns() {
     local n line prefix width
     for n in 4 5 6 7 8 9; do
-        line=$(screen "$session" | sed -n "${n}p")
+        line=$(row "$n")
         case $line in *"|END"*) ;; *) fail "row $n has no marker: $line" ;; esac
         prefix=${line%%|END*}
         width=$(printf '%s' "$prefix" | wc -L)
@@ -67,24 +36,15 @@ check_columns() {
     done
 }
 
-check_sane_terminal() {
-    local f="$work/stty.$session" i
-    for ((i = 0; i < 200; i++)); do [ -s "$f" ] && break; sleep 0.1; done
-    [ -s "$f" ] || fail "no stty output after the probe ended"
-    grep -qE '(^| )icanon( |$)' "$f" || fail "terminal not in canonical mode after $1"
-    grep -qE '(^| )echo( |$)' "$f" || fail "echo off after $1"
-    [ "$(t display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen left on after $1"
-}
-
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # --- ambiguous width 1: columns, keys, idle CPU, resize, normal end --------
 start_probe one ROVA_AMBIWIDTH=1 PROBE_CHILD_OUT="$work/child.stty"
 check_columns "ROVA_AMBIWIDTH=1"
-screen one | grep -q 'ＲＯＶＡ ｺﾝｿｰﾙ試験' || fail "Shift-JIS header text"
+screen | grep -q 'ＲＯＶＡ ｺﾝｿｰﾙ試験' || fail "Shift-JIS header text"
 # Drawn one column wide, a box piece that reaches to the right is followed
 # by its own line, anything else by a blank: rules and boxes stay whole.
-screen one | grep -q '^罫線: ──│ ┌─┐ └─┘ ┼─ Α Β Γ  *|END' || fail "box pieces not continued: $(screen one | sed -n 8p)"
+screen | grep -q '^罫線: ──│ ┌─┐ └─┘ ┼─ Α Β Γ  *|END' || fail "box pieces not continued: $(row 8)"
 
 expected=""
 send_key() {
@@ -102,7 +62,7 @@ send_key Right 93
 send_key S-Up B0
 send_key Escape 1B
 send_key Enter 0D
-screen one | grep -q '^key 0D ﾘﾀｰﾝ' || fail "key name of Enter"
+screen | grep -q '^key 0D ﾘﾀｰﾝ' || fail "key name of Enter"
 
 if [ -r "/proc/$pid/stat" ]; then
     before=$(cpu_ticks "$pid")

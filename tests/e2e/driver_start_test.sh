@@ -5,24 +5,8 @@
 # writes the unread memory file to its default place; and a first run
 # without ROVA.CFG, which points to rova --write-config.
 set -euo pipefail
-: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
-
-work=$(mktemp -d)
-sock="rova-driver-$$"
-cleanup() {
-    tmux -L "$sock" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/rova"
-# ROVA.CFG in Shift-JIS: version line and 未=1 (keep the unread memory file).
-printf ';1.80\r\n\x96\xa2=1\r\n' > "$XDG_CONFIG_HOME/rova/ROVA.CFG"
+. "$(dirname "$0")/lib.sh"
+e2e_init tmux-256color  # ROVA.CFG with 未=1: the unread memory file is kept
 cd "$work"
 
 # --- long options ----------------------------------------------------------
@@ -84,32 +68,11 @@ first_run --dump-titles "$work/plain.log" > out.txt 2> err.txt || fail "with the
 [ ! -s err.txt ] || fail "the written file gave: $(cat err.txt)"
 
 # --- interactive start in a terminal ------------------------------------------
-wait_for() {  # text, seconds
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do
-        if tmux -L "$sock" capture-pane -p -t rova 2>/dev/null | grep -qF -- "$1"; then return 0; fi
-        sleep 0.1
-    done
-    tmux -L "$sock" capture-pane -p -t rova >&2 || true
-    fail "screen never showed: $1"
-}
-
-tmux -L "$sock" -f /dev/null new-session -d -s rova -x 80 -y 26 \
-    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color HOME='$HOME' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' \
-     XDG_DATA_HOME='$XDG_DATA_HOME' '$ROVA_BIN' '$work/plain.log'; echo \"EXIT=\$?\"; stty -a > '$work/stty.txt'; sleep 60"
-tmux -L "$sock" set-option -g default-terminal tmux-256color > /dev/null
-
-wait_for 'ﾛｸﾞﾃﾞｰﾀがありません。' 20
-tmux -L "$sock" send-keys -t rova Enter
-wait_for 'ﾛｸﾞﾌｧｲﾙ名 =' 20
-tmux -L "$sock" send-keys -t rova Escape
-wait_for 'EXIT=0' 20
-for _ in $(seq 50); do
-    [ -s "$work/stty.txt" ] && break
-    sleep 0.1
-done
-grep -qw 'icanon' "$work/stty.txt" || fail "terminal left without canonical mode"
-grep -qw 'echo' "$work/stty.txt" || fail "terminal left without echo"
+start_in "$work" rova "'$work/plain.log'"
+wait_for 'ﾛｸﾞﾃﾞｰﾀがありません。'
+key Enter 'ﾛｸﾞﾌｧｲﾙ名 ='
+key Escape '^EXITED 0$'
+check_sane_terminal "ESC at the file prompt"
 [ -f "$XDG_DATA_HOME/rova/ROVA.DAT" ] || fail "ROVA.DAT not written to its default place"
 
 echo "ok"

@@ -4,23 +4,14 @@
 # the end of the program), the old file stays as it was, and no temporary
 # file is left beside it.
 set -euo pipefail
-: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
-: "${ROVA_SRC:?ROVA_SRC must name the source tree}"
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$work/logs" "$XDG_CONFIG_HOME/rova"
+. "$(dirname "$0")/lib.sh"
+e2e_home
+mkdir -p "$work/logs"
 cd "$work/logs"
 cp "$ROVA_SRC/samples/DEMO.LOG" DEMO.LOG
 [ "$(stat -c %s DEMO.LOG)" -gt 4096 ] || fail "the demo log is too small for the limit"
 printf 'old category file\r\n' >CAT.LOG
-printf ';1.80\r\nﾊﾞｯﾁ=1\r\n大\r\n000=>CAT.LOG\r\n\r\n' | iconv -f UTF-8 -t CP932 >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
+rova_cfg ';1.80\r\nﾊﾞｯﾁ=1\r\n大\r\n000=>CAT.LOG\r\n\r\n'
 
 rc=0
 (ulimit -f 2 && exec timeout 20 "$ROVA_BIN" -o DEMO.LOG) >out 2>err || rc=$?

@@ -6,35 +6,12 @@
 # empty or cut short), ROVA.DAT is absent or made of whole lines, and once
 # ROVA is started again no temporary file is left beside the log.
 set -euo pipefail
-: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh"
+e2e_init tmux-256color
 trials=${KILL_TRIALS:-10}
 
-work=$(mktemp -d)
-sock="$work/tmux.sock"
-cleanup() { tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g escape-time 10\n' >"$work/tmux.conf"
-t() { tmux -S "$sock" "$@"; }
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-wait_for() {
-    local i
-    for ((i = 0; i < 300; i++)); do
-        if t capture-pane -p -t k 2>/dev/null | grep -qE -- "$1"; then return 0; fi
-        sleep 0.05
-    done
-    t capture-pane -p -t k >&2 || true
-    fail "timed out waiting for /$1/"
-}
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$work/logs" "$XDG_CONFIG_HOME/rova"
-printf ';1.80\r\n強=1\r\n未=1\r\n' | iconv -f UTF-8 -t CP932 >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
+mkdir -p "$work/logs"
+rova_cfg ';1.80\r\n強=1\r\n未=1\r\n'
 cd "$work/logs"
 # A forum visit of about 9000 messages (8 MB): the rewrite takes long enough
 # to be hit at many moments.
@@ -53,7 +30,7 @@ awk 'BEGIN {
 start() {
     cp OLD LOG.TXT
     rm -f LOG.SAV
-    t -u -f "$work/tmux.conf" new-session -d -x 80 -y 26 -s k "cd '$work/logs' && exec '$ROVA_BIN' LOG.TXT"
+    start_in "$work/logs" k LOG.TXT
     wait_for 'subject 2'
     t send-keys -t k Down
     wait_for '^.{40,} +2/ *[0-9]+ﾀｲﾄﾙ'
@@ -61,7 +38,6 @@ start() {
     wait_for '^.{40,} +3/ *[0-9]+ﾀｲﾄﾙ'
     t send-keys -t k F6
     wait_for '^d002/002'
-    pid=$(t display -p -t k '#{pane_pid}')
 }
 
 # The complete rewrite, and how long it takes until the log is replaced
@@ -95,7 +71,6 @@ for ((trial = 1; trial <= trials; trial++)); do
     what=old
     if cmp -s LOG.TXT NEW; then what=new; elif ! cmp -s LOG.TXT OLD; then fail "trial $trial ($delay_ms ms): the log is neither the old nor the new one"; fi
     if [ -e LOG.SAV ] && ! cmp -s LOG.SAV OLD; then fail "trial $trial ($delay_ms ms): a backup that is not the whole old log"; fi
-    dat="$XDG_DATA_HOME/rova/ROVA.DAT"
     if [ -e "$dat" ] && grep -qvaE '^C:.* @?[0-9]+( [0-9]+)?'$'\r''?$' "$dat"; then fail "trial $trial: ROVA.DAT has a broken line"; fi
     left=$(find . -maxdepth 1 -name '.rova-*' | wc -l)
     debris=$((debris + (left > 0)))

@@ -1,10 +1,11 @@
-# Shared helpers of the end-to-end scripts (sourced, not run): a private
-# tmux server in a temporary directory that goes away with the script, the
-# program started in a session with its pid and exit code recorded, bounded
-# waits on the pane's text, and the checks of the terminal after the end.
+# Shared helpers of the end-to-end scripts (sourced, not run): a temporary
+# directory that goes away with the script (under $TMPDIR when it is set), a
+# home of the script's own, a private tmux server, the program started in a
+# session with its pid and exit code recorded, bounded waits on the pane's
+# text, and the checks of the terminal after the end.
 #
 #   . "$(dirname "$0")/lib.sh"
-#   e2e_init tmux-256color      # TERM inside the panes
+#   e2e_init tmux-256color      # TERM inside the panes (scripts without tmux: e2e_home)
 #   start demo samples/DEMO.LOG # ROVA in session "demo", from the source tree
 #   key Down '[ ]+2/ *[0-9]+ﾀｲﾄﾙ'
 #
@@ -14,26 +15,45 @@
 : "${ROVA_BIN:?ROVA_BIN must name the rova program}"
 : "${ROVA_SRC:?ROVA_SRC must name the source tree}"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
 sock="$work/tmux.sock"
 session=
-e2e_cleanup() { tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"; }
+e2e_cleanup() {
+    if [ -S "$sock" ]; then tmux -S "$sock" kill-server 2>/dev/null || true; fi
+    rm -rf "$work"
+}
 trap e2e_cleanup EXIT
 
-# The tmux configuration (TERM inside the panes is $1) and a home of this
-# script's own: ROVA.CFG with 未=1, the unread memory in $dat.
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "$session" ]; then
+        echo "--- screen of $session:" >&2
+        screen >&2 || true
+    fi
+    exit 1
+}
+
+# The script's own home: HOME and the XDG directories under $work, and a
+# ROVA.CFG with 未=1 there (the unread memory in $dat).
+e2e_home() {
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME/rova"
+    rova_cfg ';1.80\r\n未=1\r\n'
+    dat="$XDG_DATA_HOME/rova/ROVA.DAT"
+}
+# ROVA.CFG from a printf format in UTF-8, stored in Shift-JIS as the file is.
+rova_cfg() { printf "$1" | iconv -f UTF-8 -t CP932 >"$XDG_CONFIG_HOME/rova/ROVA.CFG"; }
+
+# The tmux configuration (TERM inside the panes is $1) and the script's home.
 e2e_init() {
+    command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
     cat >"$work/tmux.conf" <<EOF
 set -g default-terminal $1
 set -g status off
 set -g escape-time 10
 EOF
-    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-    mkdir -p "$HOME" "$XDG_CONFIG_HOME/rova"
-    printf ';1.80\r\n\x96\xa2=1\r\n' >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
-    dat="$XDG_DATA_HOME/rova/ROVA.DAT"
+    e2e_home
     # Runs ROVA as a child, so that its pid and exit code can be recorded
     # (run.sh SESSION ARGS...) even when the pane goes away; with
     # IGNORE_HUP=1 ROVA starts with SIGHUP ignored, as under nohup.
@@ -59,14 +79,6 @@ EOF
 t() { tmux -S "$sock" "$@"; }
 screen() { t capture-pane -p -t "$session"; }
 row() { screen | sed -n "${1}p"; }
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -n "$session" ]; then
-        echo "--- screen of $session:" >&2
-        screen >&2 || true
-    fi
-    exit 1
-}
 
 wait_for() {
     local pattern=$1 i
@@ -83,13 +95,21 @@ key() {
 }
 # The title number on the status line: the cursor's title.
 at_title() { wait_for "^.{40,}[ ]+$1/ *[0-9]+ﾀｲﾄﾙ"; }
+# 終了 and yes to the question: the run ends with code 0.
+quit() {
+    key F1 '終了してもいいですか\(Y/N\)'
+    t send-keys -t "$session" y
+    wait_for '^EXITED 0$'
+}
 
-# start SESSION [VAR=value ...] ARGS...: ROVA in a new session from the
-# source tree. Afterwards the pane shows "EXITED code" and the terminal
-# settings are in $work/stty.SESSION; $pid is ROVA's process.
-start() {
-    session=$1
-    shift
+# start_in DIR SESSION [VAR=value ...] ARGS...: ROVA in a new session, run
+# in DIR. Afterwards the pane shows "EXITED code" and the terminal settings
+# are in $work/stty.SESSION; $pid is ROVA's process. start SESSION ... runs
+# it in the source tree.
+start_in() {
+    local dir=$1
+    session=$2
+    shift 2
     local envs=()
     while [ $# -gt 0 ] && [[ $1 == *=* ]]; do
         envs+=("$1")
@@ -97,12 +117,13 @@ start() {
     done
     rm -f "$work/pid.$session" "$work/code.$session" "$work/stty.$session"
     t -u -f "$work/tmux.conf" new-session -d -x 80 -y 26 -s "$session" \
-        "cd '$ROVA_SRC' && env WORK='$work' ROVA_BIN='$ROVA_BIN' ${envs[*]} sh '$work/run.sh' $session $*; \
+        "cd '$dir' && env WORK='$work' ROVA_BIN='$ROVA_BIN' ${envs[*]} sh '$work/run.sh' $session $*; \
 echo EXITED \$(cat '$work/code.$session'); stty -a >'$work/stty.$session'; sleep 600"
     local i
     for ((i = 0; i < 200; i++)); do [ -s "$work/pid.$session" ] && break; sleep 0.1; done
     pid=$(cat "$work/pid.$session" 2>/dev/null) || fail "no pid of ROVA"
 }
+start() { start_in "$ROVA_SRC" "$@"; }
 
 # The exit code ROVA ended with, once it has ended (bounded wait).
 exit_code() {
@@ -123,6 +144,8 @@ wait_gone() {
     fail "process $1 still there 10 s later ($2)"
 }
 
+# The terminal of the session is sane after $1: canonical mode, echo, the
+# alternate screen off.
 check_sane_terminal() {
     local f="$work/stty.$session" i
     for ((i = 0; i < 200; i++)); do [ -s "$f" ] && break; sleep 0.1; done

@@ -3,18 +3,9 @@
 # says so and goes on at once, instead of waiting for a writer or spinning
 # on a device. Each run is bounded by `timeout`; a hang fails the test.
 set -euo pipefail
-: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
-: "${ROVA_SRC:?ROVA_SRC must name the source tree}"
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$work/logs" "$XDG_CONFIG_HOME/rova"
+. "$(dirname "$0")/lib.sh"
+e2e_home
+mkdir -p "$work/logs"
 cd "$work/logs"
 
 # --dump-titles of a FIFO: exit 1 with the reason, not a hang.
@@ -31,7 +22,7 @@ grep -q 'fifo.logは通常のﾌｧｲﾙではありません' err || fail "no 
 # log because it was not organized.
 cp "$ROVA_SRC/samples/DEMO.LOG" DEMO.LOG
 ln -s /dev/full CAT.LOG
-printf ';1.80\r\nﾊﾞｯﾁ=1\r\n大\r\n000=CAT.LOG\r\n\r\n' | iconv -f UTF-8 -t CP932 >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
+rova_cfg ';1.80\r\nﾊﾞｯﾁ=1\r\n大\r\n000=CAT.LOG\r\n\r\n'
 rc=0
 timeout 20 "$ROVA_BIN" -o DEMO.LOG >out 2>err || rc=$?
 [ "$rc" != 124 ] || fail "the batch run did not end with /dev/full as its category file"

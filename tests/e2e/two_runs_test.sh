@@ -6,22 +6,11 @@
 #  - Two interactive runs that quit one after the other: ROVA.DAT keeps the
 #    lines of both logs and the lines it had (each run changes only its own).
 set -euo pipefail
-: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh"
+e2e_init tmux-256color
 trials=${TWO_RUN_TRIALS:-5}
 
-work=$(mktemp -d)
-sock="$work/tmux.sock"
-cleanup() { tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$work/logs" "$XDG_CONFIG_HOME/rova"
+mkdir -p "$work/logs"
 cd "$work/logs"
 
 # A forum visit of 999 messages of 14 lines each; the run's tag (1 or 2) is
@@ -37,7 +26,7 @@ make_log() {
 }
 
 # --- category files -----------------------------------------------------
-printf ';1.80\r\nﾊﾞｯﾁ=0\r\n大\r\n000=ALL.LOG\r\n\r\n' | iconv -f UTF-8 -t CP932 >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
+rova_cfg ';1.80\r\nﾊﾞｯﾁ=0\r\n大\r\n000=ALL.LOG\r\n\r\n'
 make_log 1 R1.LOG
 make_log 2 R2.LOG
 # What each run writes alone.
@@ -67,40 +56,26 @@ for ((trial = 1; trial <= trials; trial++)); do
 done
 
 # --- ROVA.DAT -----------------------------------------------------------
-printf ';1.80\r\n未=1\r\n確認=0\r\n' | iconv -f UTF-8 -t CP932 >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
-dat="$XDG_DATA_HOME/rova/ROVA.DAT"
+rova_cfg ';1.80\r\n未=1\r\n確認=0\r\n'
 mkdir -p "$(dirname "$dat")"
 printf 'C:\\OTHER\\KEPT.LOG 5\r\n' >"$dat"
-printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g escape-time 10\n' >"$work/tmux.conf"
-t() { tmux -S "$sock" "$@"; }
-wait_for() {
-    local i
-    for ((i = 0; i < 300; i++)); do
-        if t capture-pane -p -t "$1" 2>/dev/null | grep -qE -- "$2"; then return 0; fi
-        sleep 0.05
-    done
-    t capture-pane -p -t "$1" >&2 || true
-    fail "timed out waiting for /$2/ in $1"
-}
 for r in 1 2; do
-    t -u -f "$work/tmux.conf" new-session -d -x 80 -y 26 -s "v$r" "cd '$work/logs' && '$ROVA_BIN' R$r.LOG; echo EXITED; sleep 60"
-    wait_for "v$r" 'subject 2'
+    start_in "$work/logs" "v$r" "R$r.LOG"
+    wait_for 'subject 2'
 done
 # Both have loaded ROVA.DAT. Each reads its first message, then quits; the
 # second quits half a second after the first.
 for r in 1 2; do
-    t send-keys -t "v$r" Down  # past the room header
-    wait_for "v$r" '^.{40,} +2/ *[0-9]+ﾀｲﾄﾙ'
-    t send-keys -t "v$r" Enter
-    wait_for "v$r" "run $r message 1 line 0"
-    t send-keys -t "v$r" Escape
-    wait_for "v$r" ' 2/ *[0-9]+ﾀｲﾄﾙ  ----- ﾗｲﾝ'  # the list again
+    session=v$r
+    key Down '^.{40,} +2/ *[0-9]+ﾀｲﾄﾙ'  # past the room header
+    key Enter "run $r message 1 line 0"
+    key Escape ' 2/ *[0-9]+ﾀｲﾄﾙ  ----- ﾗｲﾝ'  # the list again
 done
-t send-keys -t v1 F1
-wait_for v1 '^EXITED'
+session=v1
+key F1 '^EXITED'
 sleep 0.5
-t send-keys -t v2 F1
-wait_for v2 '^EXITED'
+session=v2
+key F1 '^EXITED'
 for key in 'C:\\OTHER\\KEPT.LOG 5' 'R1.LOG 1' 'R2.LOG 1'; do
     grep -qa -- "$key" "$dat" || fail "ROVA.DAT lost the line '$key': $(cat "$dat")"
 done

@@ -4,83 +4,8 @@
 # title, quitting with the terminal sane, the read state kept from one run to the next with
 # 未=1, a resize of the window, and the demo configuration's per-title read state (未=3).
 set -euo pipefail
-: "${ROVA_BIN:?ROVA_BIN must name the rova program}"
-: "${ROVA_SRC:?ROVA_SRC must name the source tree}"
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-sock="$work/tmux.sock"
-cleanup() { tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-cat >"$work/tmux.conf" <<'EOF'
-set -g default-terminal tmux-256color
-set -g status off
-set -g escape-time 10
-EOF
-
-t() { tmux -S "$sock" "$@"; }
-screen() { t capture-pane -p -t "$session"; }
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- screen of $session:" >&2
-    screen >&2 || true
-    exit 1
-}
-# Waits up to 20 s (slow CI machines) for a line of the pane to match.
-wait_for() {
-    local pattern=$1 i
-    for ((i = 0; i < 200; i++)); do
-        if screen | grep -qE -- "$pattern"; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for /$pattern/"
-}
-# Row n of the pane.
-row() { screen | sed -n "${1}p"; }
-# One key, then what it must bring up. The program drops keys typed ahead
-# of a command, so keys go one at a time.
-key() {
-    t send-keys -t "$session" "$1"
-    wait_for "$2"
-}
-# The title number on the status line: the cursor's title.
-at_title() { wait_for "^.{40,}[ ]+$1/ *[0-9]+ﾀｲﾄﾙ"; }
-
-# Settings and data of this test only: ROVA.CFG with 未=1 (in Shift-JIS),
-# the unread memory in $XDG_DATA_HOME/rova/ROVA.DAT.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/rova"
-printf ';1.80\r\n\x96\xa2=1\r\n' >"$XDG_CONFIG_HOME/rova/ROVA.CFG"
-dat="$XDG_DATA_HOME/rova/ROVA.DAT"
-
-# Starts rova in a new session from the source tree; after it ends the pane
-# records the exit code and the terminal settings.
-start() {
-    start_in "$ROVA_SRC" "$@"
-}
-start_in() {
-    local dir=$1
-    session=$2
-    shift 2
-    t -u -f "$work/tmux.conf" new-session -d -x 80 -y 26 -s "$session" \
-        "cd '$dir' && '$ROVA_BIN' $*; echo EXITED \$?; stty -a >'$work/stty.$session'; sleep 600"
-}
-quit() {
-    key F1 '終了してもいいですか\(Y/N\)'
-    t send-keys -t "$session" y
-    wait_for '^EXITED 0$'
-}
-check_sane_terminal() {
-    local f="$work/stty.$session" i
-    for ((i = 0; i < 200; i++)); do [ -s "$f" ] && break; sleep 0.1; done
-    [ -s "$f" ] || fail "no stty output after the end"
-    grep -qE '(^| )icanon( |$)' "$f" || fail "terminal not in canonical mode after the end"
-    grep -qE '(^| )echo( |$)' "$f" || fail "echo off after the end"
-    [ "$(t display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
-}
+. "$(dirname "$0")/lib.sh"
+e2e_init tmux-256color
 
 # --- the README's command: the demo log -----------------------------------
 start demo samples/DEMO.LOG
@@ -108,7 +33,7 @@ row 1 | grep -q '検索' || fail "search mode in the header: $(row 1)"
 wait_for '新型車両の試運転'
 key Escape '^DEMO\.LOG +ﾉｰﾏﾙ'
 quit
-check_sane_terminal
+check_sane_terminal "the end"
 
 # --- paging a long title ----------------------------------------------------
 {
@@ -136,7 +61,7 @@ t resize-window -t long -x 80 -y 26
 for ((i = 0; i < 200; i++)); do row 26 | grep -q '1 終了' && break; sleep 0.1; done
 row 26 | grep -q '1 終了' || fail "labels after the resize back: $(row 26)"
 quit
-check_sane_terminal
+check_sane_terminal "the end"
 
 # --- 未=1: a second run starts after the items read in the first -------------
 # The demo log starts with area headers; its first two items are titles 4

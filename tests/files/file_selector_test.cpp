@@ -222,19 +222,26 @@ TEST_F(SelectorTest, ADriveAloneListsTheRoot) {
     EXPECT_EQ(shots_[1][24], "ﾛｸﾞﾌｧｲﾙ名 = C:\\");
 }
 
+// A directory the user may not read. Root reads every directory, so the
+// listing runs in a child process that has given root up.
 TEST_F(SelectorTest, ADirectoryThatCannotBeReadBringsThePromptBack) {
     make_dir("LOCKED");
     make_dir("EMPTY");
-    dir_search = [](const char* dir, std::vector<DirEntry>* out) {
-        return std::string(dir).find("LOCKED") == std::string::npos && dos_list_dir(dir, out);
-    };
-    type("LOCKED");
-    snap();
-    con.key(TermKey::esc);
-    EXPECT_EQ(ask(), "<ESC>");
-    ASSERT_EQ(shots_.size(), 1u);
-    EXPECT_EQ(shots_[0][24], "ﾛｸﾞﾌｧｲﾙ名 = " + cwd_text() + "\\LOCKED\\");
-    EXPECT_EQ(shots_[0][2], "");  // no window
+    ASSERT_EQ(::chmod(path("LOCKED").c_str(), 0), 0);
+    const std::string locked_prompt = "ﾛｸﾞﾌｧｲﾙ名 = " + cwd_text() + "\\LOCKED\\";
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::chmod(dir_.c_str(), 0755) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(2);
+            type("LOCKED");
+            snap();
+            con.key(TermKey::esc);
+            const bool ok = ask() == "<ESC>" && shots_.size() == 1 && shots_[0][24] == locked_prompt &&
+                            shots_[0][2].empty();  // no window
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(path("LOCKED").c_str(), 0755);
 
     // An empty directory still has its way up.
     shots_.clear();

@@ -22,6 +22,7 @@
 #include "reader/log_files.h"
 #include "screen/headless_fixture.h"
 #include "screen/list_actions.h"
+#include "temp_dir.h"
 
 namespace rova {
 
@@ -51,34 +52,23 @@ private:
 
 class FilesScreen : public HeadlessScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::files>(); }
     void SetUp() override {
         HeadlessScreen::SetUp();
         old_tz_ = env_get("TZ") ? env_get("TZ") : "";
         had_tz_ = env_get("TZ") != nullptr;
         env_set("TZ", "UTC");
         tzset();
-        char tmpl[] = "/tmp/rova-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        tmp_.create();
+        dir_ = tmp_.path();
         char cwd[PATH_MAX];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         old_cwd_ = cwd;
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        heap_set_limit(0);
-        file_selector_reset();
-        unread_memory_reset();
-        list_actions_reset();
-        log_files_reset();
     }
     void TearDown() override {
-        file_selector_reset();
-        unread_memory_reset();
-        list_actions_reset();
-        log_files_reset();
-        heap_set_limit(0);
         if (chdir(old_cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_cwd_;
-        std::string cmd = "chmod -R u+rwx '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
+        tmp_.remove();
         env_set("TZ", had_tz_ ? old_tz_.c_str() : nullptr);
         tzset();
         HeadlessScreen::TearDown();
@@ -143,6 +133,7 @@ protected:
     }
     static uint8_t colour(int index) { return settings.color_table[static_cast<std::size_t>(index)]; }
 
+    TempDir tmp_;
     std::string dir_;
     std::string old_cwd_;
     std::string old_tz_;

@@ -13,16 +13,10 @@ namespace {
 
 class FilesInListTest : public ListScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::files>(); }
     void SetUp() override {
         ListScreen::SetUp();
-        unread_memory_reset();
-        log_watch_reset();
         files_install();
-    }
-    void TearDown() override {
-        log_watch_reset();
-        unread_memory_reset();
-        ListScreen::TearDown();
     }
     static std::string upper(std::string s) {
         for (char& c : s)
@@ -98,11 +92,8 @@ TEST_F(FilesInListTest, DosShellComesBackToTheSameTitleOrReloadsAChangedLog) {
     EXPECT_EQ(snaps_[0][3].substr(0, 8), " title 1");
 
     // Now another program appends to the log while the shell runs.
-    log_close();
-    release_titles();
-    title_store_reset();
+    reset_load<Layer::files>();
     ASSERT_EQ(title_memory_setup(), 0);
-    reader_reset();
     open_log(titles(5));
     record_log_time();
     StandInShell shell(dir_ + "/shell.sh", "printf 'T later\\r\\n' >> '" + log + "'");

@@ -17,12 +17,7 @@ protected:
         log_files_set_current(path("TEST.LOG").c_str());
         log_files.file_count = 1;
         log_files.current_index = 1;
-        log_watch_reset();
         record_log_time();
-    }
-    void TearDown() override {
-        log_watch_reset();
-        FilesScreen::TearDown();
     }
 };
 

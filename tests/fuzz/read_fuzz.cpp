@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "config/run_options.h"
@@ -26,6 +27,7 @@
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
 #include "store/title_store.h"
+#include "reset_state.h"
 
 using namespace rova;
 
@@ -56,23 +58,21 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    static const std::string path = "/tmp/rova-read-fuzz-" + std::to_string(getpid()) + ".log";
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("rova-read-fuzz-" + std::to_string(getpid()) + ".log")).string();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data + 4, 1, size - 4, f);
     std::fclose(f);
 
-    settings_reset();
+    reset_state<Layer::reader>();
     settings.use_ems = (data[0] & 0x80) ? kEmsNoLimit : 0;
-    run_options_reset();
     run_options.script_level = static_cast<int16_t>(data[1] & 3);
-    log_files_reset();
     log_files_set_current(path.c_str());
     log_files.file_count = 1;
     log_files.current_index = 1;
     ui_hooks.message = ui_hooks.message_wait = ui_hooks.error_wait = quiet;
     ui_hooks.key_waiting = key_now;
-    recognizers_reset();
     // Half of the inputs go through the service's own recognizers (commands,
     // headings, messages, pages), with the settings that change them; the
     // other half through the stand-in.
@@ -81,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.title_display_mode = static_cast<uint8_t>((data[1] >> 4) & 3);
     settings.dlm_flag = (data[1] >> 6) & 1;
     settings.separator_flag = (data[1] >> 7) & 1;
-    title_store_reset();
     if (title_memory_setup() != 0) return 0;
-    reader_reset();
     if (!log_open(path.c_str())) return 0;
     log_set_block_size(1 + (data[0] & 0x7F) * 64);
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
 #include "store/title_store.h"
+#include "reset_state.h"
 
 using namespace rova;
 
@@ -108,32 +110,29 @@ bool start_load(const std::string& log_path, uint32_t block) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    static const std::string base = "/tmp/rova-script-format-fuzz-" + std::to_string(getpid());
+    static const std::string base =
+        (std::filesystem::temp_directory_path() / ("rova-script-format-fuzz-" + std::to_string(getpid()))).string();
     const std::string script_path = base + ".scr", log_path = base + ".log";
     const std::size_t script_len = std::min<std::size_t>(size - 3, data[1] | (data[2] << 8));
     if (!write_bytes(script_path, data + 3, script_len)) return 0;
     if (!write_bytes(log_path, data + 3 + script_len, size - 3 - script_len)) return 0;
 
-    settings_reset();
+    reset_state<Layer::reader>();
     settings.use_ems = 0;
     settings.separator_flag = (data[0] >> 1) & 1;
-    run_options_reset();
     run_options.script_level = (data[0] & 1) ? 2 : 1;
     std::snprintf(run_options.script_path, sizeof run_options.script_path, "%s", script_path.c_str());
     startup_error_hook = quiet_startup;
-    log_files_reset();
     log_files_set_current(log_path.c_str());
     log_files.file_count = 1;
     log_files.current_index = 1;
     ui_hooks.message = ui_hooks.message_wait = ui_hooks.error_wait = quiet;
-    recognizers_reset();
     const bool service = (data[0] & 4) != 0;
     if (!service) {
         recognizers.area_line = pass_on;
         recognizers.item_line = stand_in_items;
     }
     const uint32_t block = 1 + (data[0] >> 3) * 256u;
-    title_store_reset();
     if (load_script(0) == 0 && title_memory_setup() == 0) {
         if (start_load(log_path, block)) {
             read_titles(kTitleLimit, kReadSilent);

@@ -26,6 +26,7 @@
 #include "platform/sjis.h"
 #include "reader/log_files.h"
 #include "store/title_store.h"
+#include "reset_state.h"
 
 using namespace rova;
 
@@ -97,8 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (values[i] == '\x01') ++k;
         else v[k] += values[i];
     }
-    settings_reset();
-    template_values_reset();
+    reset_state<Layer::output>();
     TitleValues& tv = title_values;
     set(tv.title_text, sizeof tv.title_text, v[0]);
     set(tv.id, sizeof tv.id, v[1]);
@@ -118,12 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set(ov.other_area_id, sizeof ov.other_area_id, v[0]);
     set(ov.group_short_id, sizeof ov.group_short_id, v[2]);
     set(ov.number_text, sizeof ov.number_text, v[1]);
-    log_files_reset();
     log_files_set_current("/logs/FUZZ.LOG");
 
     // A title of the log for the user command macros: its text and ID, and
     // its area header's ID.
-    title_store_reset();
     if (title_memory_setup() != 0) return 0;
     TitleRecord* header = title_alloc(0);
     TitleRecord* rec = title_alloc(0);

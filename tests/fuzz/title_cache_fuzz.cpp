@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "config/run_options.h"
@@ -28,6 +29,7 @@
 #include "reader/title_append.h"
 #include "reader/title_cache_source.h"
 #include "store/title_store.h"
+#include "reset_state.h"
 
 using namespace rova;
 
@@ -61,7 +63,7 @@ const char kLog[] = "H forum\r\nT one\r\nbody\r\nT two\r\nbody\r\nmore\r\nH othe
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const std::string dir = [] {
-        std::string d = "/tmp/rova-cache-fuzz-" + std::to_string(getpid());
+        std::string d = (std::filesystem::temp_directory_path() / ("rova-cache-fuzz-" + std::to_string(getpid()))).string();
         dos_make_dir(d.c_str());
         return d;
     }();
@@ -72,19 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(f);
     }
 
-    settings_reset();
+    reset_state<Layer::persist>();
     settings.use_ems = 0;
     settings.read_tracking_mode = 3;
     std::snprintf(settings.unread_file, sizeof settings.unread_file, "%s/", dir.c_str());
     settings.separator_flag = (data[0] >> 2) & 1;
-    run_options_reset();
     run_options.option_flags = (data[0] >> 3) & 1;
-    log_files_reset();
     log_files_set_current(log.c_str());
     log_files.file_count = 1;
     log_files.current_index = 1;
     ui_hooks.message = ui_hooks.message_wait = ui_hooks.error_wait = quiet;
-    recognizers_reset();
     recognizers.item_line = fuzz_items;
     persist_install();
 
@@ -99,9 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(f);
     }
 
-    title_store_reset();
     if (title_memory_setup() != 0) return 0;
-    reader_reset();
     if (log_open_file(1) != 0) return 0;
     read_titles(kTitleLimit, kReadSilent);
 

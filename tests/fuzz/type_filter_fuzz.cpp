@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "screen/type_display.h"
+#include "platform/type_filter.h"
 
 using namespace rova;
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     ui_hooks.message = ui_hooks.message_wait = ui_hooks.error_wait = [](const char*) {};
     static const std::string dir = [] {
-        std::string d = "/tmp/rova-unread-fuzz-" + std::to_string(getpid());
+        std::string d = (std::filesystem::temp_directory_path() / ("rova-unread-fuzz-" + std::to_string(getpid()))).string();
         dos_make_dir(d.c_str());
         return d;
     }();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/encoding.h"
+#include "temp_dir.h"
 
 namespace rova {
 namespace {
@@ -24,8 +25,7 @@ struct GrepRun {
 class GrepCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("rova-grep-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
+        dir_ = tmp_.path();
         // A capture: CR LF line ends, a NUL, a line far longer than the
         // reader's 80-byte pieces, an FM-R form, a final Ctrl-Z.
         std::string log = utf8_to_sjis("ようこそ　ガイドの部屋へ\r\n") + "next>\r\n" +
@@ -36,7 +36,6 @@ protected:
         // Longer than the pieces the log is read in.
         write("c.log", "one\n" + std::string(70000, 'y') + utf8_to_sjis("ソフト\n") + "three\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void write(const char* name, const std::string& bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -58,6 +57,7 @@ protected:
         return r;
     }
 
+    TempDir tmp_;
     fs::path dir_;
 };
 

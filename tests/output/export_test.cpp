@@ -100,7 +100,8 @@ TEST_F(ExportTest, AFailedReplacementKeepsTheOldFileAndTheNextDefaultAppends) {
     open_log(titles(3));
     write(path("keep.txt"), "earlier output\r\n");
     for (int k : {1, 2, 3}) select(k);
-    answer(">" + path("keep.txt"));
+    InDirectory here(dir_);
+    answer(">keep.txt");
     std::string shown;
     con.action([&] { shown = message_row(); });
     con.key(TermKey::enter);
@@ -171,7 +172,8 @@ TEST_F(ExportTest, CancelOrOpenFailureUndoesTheAutomaticSelection) {
     EXPECT_EQ(list_actions.export_titles(record(1), kExportCut), 0);
     EXPECT_EQ(title_store.selected_count, 0);
     write(path("plain"), "x");
-    answer(path("plain/sub.txt"));  // a directory on the way is a file
+    InDirectory here(dir_);
+    answer("plain/sub.txt");  // a directory on the way is a file
     std::string shown;
     con.action([&] { shown = message_row(); });
     con.key(TermKey::enter);
@@ -187,7 +189,8 @@ TEST_F(ExportTest, WriteFailureDesignatesNothingUnwritten) {
     open_log(titles(3));
     select(1);
     select(2);
-    answer(path("full.txt"));
+    InDirectory here(dir_);
+    answer("full.txt");
     std::string shown;
     con.action([&] { shown = message_row(); });
     con.key(TermKey::enter);
@@ -213,7 +216,8 @@ TEST_F(ExportTest, SpecialFilesAreNoOutputFiles) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     set_text(settings.after_copy_command, sizeof settings.after_copy_command, "true $f $l");
     alarm(10);
-    for (const std::string& target : {path("fifo"), std::string("/dev/full")}) {
+    InDirectory here(dir_);
+    for (const std::string& target : {std::string("fifo"), std::string("/dev/full")}) {
         SCOPED_TRACE(target);
         answer(target);
         std::string shown;

@@ -21,10 +21,9 @@ namespace rova {
 
 class OutputScreen : public ListScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::output>(); }
     void SetUp() override {
         ListScreen::SetUp();
-        template_values_reset();
-        external_command_reset();
         output_install();
         answer_ = {};
         asked_ = 0;
@@ -45,7 +44,6 @@ protected:
     void TearDown() override {
         remove_print_files();
         env_set("TMP", had_tmp_ ? saved_tmp_.c_str() : nullptr);
-        template_values_reset();
         ListScreen::TearDown();
     }
 

@@ -139,12 +139,9 @@ TEST_F(PostTest, MessageNumberListNamesEveryTitleItTakes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log_close();
         title_free_all();
-        release_titles();
-        title_store_reset();
+        reset_load<Layer::output>();
         ASSERT_EQ(title_memory_setup(), 0);
-        reader_reset();
         open_log(titles(c.selected));
         for (int i = 1; i <= c.selected; ++i) {
             title_info(record(i))->msg_no = static_cast<uint32_t>(10000 + 2 * i);  // no runs
@@ -332,7 +329,8 @@ TEST_F(PostTest, ChangeWatchAfterTheEditor) {
 TEST_F(PostTest, WriteFailureRunsNoEditor) {
     open_log(titles(1));
     ASSERT_TRUE(dos_make_dir(path("ADIR").c_str()));
-    reply_ = path("ADIR");  // a directory cannot be opened as the post file
+    InDirectory here(dir_);
+    reply_ = "ADIR";  // a directory cannot be opened as the post file
     std::string msg;
     con.action([&] { msg = message_row(); });
     con.key(TermKey::enter);

@@ -75,12 +75,13 @@ TEST_F(SkeletonTest, FileChoice) {
 }
 
 TEST_F(SkeletonTest, MissingFileIsReported) {
-    pad(path("NONE.STN"));
+    InDirectory here(dir_);
+    pad("NONE.STN");
     std::string msg;
     con.action([&] { msg = message_row(); });
     con.key(TermKey::enter);
     EXPECT_EQ(skeleton_menu("X"), -1);
-    EXPECT_EQ(msg, "ｽｹﾙﾄﾝﾌｧｲﾙ読み込み失敗(" + path("NONE.STN") + ") : 何かｷｰを押してください。");
+    EXPECT_EQ(msg, "ｽｹﾙﾄﾝﾌｧｲﾙ読み込み失敗(NONE.STN) : 何かｷｰを押してください。");
 }
 
 class ScriptExtractTest : public OutputScreen {

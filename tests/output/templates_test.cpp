@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "output/templates.h"
 #include "platform/encoding.h"
+#include "reset_state.h"
 #include "reader/log_files.h"
 #include "reader/content.h"
 #include "store/title_store.h"
@@ -29,14 +30,8 @@ void set(char* dst, std::size_t cap, const std::string& v) {
 
 class TemplateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings_reset();
-        template_values_reset();
-    }
-    void TearDown() override {
-        template_values_reset();
-        settings_reset();
-    }
+    void SetUp() override { reset_state<Layer::output>(); }
+    void TearDown() override { reset_state<Layer::output>(); }
     static std::string expand(const std::string& t, TemplateUse use = TemplateUse::text) {
         char out[kTemplateMax + 1];
         const int n = expand_template(t.c_str(), out, use);
@@ -144,8 +139,7 @@ TEST_F(TemplateTest, MacrosEscapesAndWindows) {
          "3/003/12-15,20"},
     };
     for (const Row& r : rows) {
-        template_values_reset();
-        settings_reset();
+        reset_state<Layer::output>();
         r.context();
         EXPECT_EQ(expand(sj(r.tmpl)), sj(r.expected)) << r.name;
     }
@@ -300,18 +294,13 @@ namespace {
 class TitleValuesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings_reset();
+        reset_state<Layer::output>();
         settings.use_ems = 0;
-        template_values_reset();
-        title_store_reset();
         ASSERT_EQ(title_memory_setup(), 0);
     }
     void TearDown() override {
-        for (int i = 0; i < 8; ++i) content_lines[i] = nullptr;
-        release_titles();
-        title_store_reset();
-        template_values_reset();
-        settings_reset();
+        for (int i = 0; i < 8; ++i) content_lines[i] = nullptr;  // the test's own, not the heap's
+        reset_state<Layer::output>();
     }
     // A record of `kind` linked after `prev`, with its texts.
     TitleRecord* make(uint16_t kind, TitleRecord* group, const std::string& text, const char* id = "",

@@ -1,5 +1,5 @@
 // Leaving a log: the read count for the unread memory in modes 0 to 2, the
-// rewrite decision (the rewrite itself is a separate step), the unread
+// rewrite decision (rewrite_test.cpp has the rewrite itself), the unread
 // memory from one run to the next through a real ROVA.DAT, and a run that
 // is ended from outside.
 #include "persist/exit_processing.h"
@@ -23,17 +23,10 @@ namespace {
 
 class ExitTest : public ListScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::persist>(); }
     void SetUp() override {
         ListScreen::SetUp();
-        unread_memory_reset();
-        exit_steps_reset();
         list_actions.finish_log_file = finish_log_file;
-    }
-    void TearDown() override {
-        exit_steps_reset();
-        unread_memory_reset();
-        screen_state.error_flag = false;
-        ListScreen::TearDown();
     }
     // The next run of the program: nothing in memory but what the files hold.
     void next_run() {
@@ -103,45 +96,28 @@ TEST_F(ExitTest, ModeTwoMarksTheItemsBeforeTheLastRead) {
     EXPECT_EQ(log_files.file_changed[1] & 1, 1);
 }
 
-TEST_F(ExitTest, DesignationsWithoutTheRewriteKeepTheLog) {
-    settings.read_tracking_mode = 1;
-    open_log(titles(4));
-    const std::string before = read_file(log_files.current_log);
-    read_titles_numbered({1});
-    title_set_mark(record(2), title_flag::delete_mark, true);
-    snap();
-    con.text(" ");  // the notice waits for a key
-    EXPECT_EQ(finish_log_file(0), 0);
-    ASSERT_EQ(snaps_.size(), 1u);
-    EXPECT_EQ(snaps_[0][24].rfind("この機能はまだありません", 0), 0u) << snaps_[0][24];
-    EXPECT_EQ(read_file(log_files.current_log), before);
-    EXPECT_EQ(unread_memory.unread_position, 1);  // the read state is saved all the same
-    EXPECT_EQ(title_store.deleted_count, 1);
-}
-
+// Whether the log is rewritten: a rewrite leaves the designated title 2
+// out of the log (and with 書終 alone puts the same lines back).
 TEST_F(ExitTest, RewriteDecision) {
-    static int rewrites;
     struct Case {
         const char* name;
         bool designated, forced, error;
         int changed;
         int16_t without_asking;
         const char* answer;  // nullptr: no question
-        int result, calls;
+        int result;          // 1: rewritten
     };
     const Case cases[] = {
-        {"nothing designated: no question", false, false, false, 0, 0, nullptr, 0, 0},
-        {"designated, yes", true, false, false, 0, 0, "y", 1, 1},
-        {"designated, no", true, false, false, 0, 0, "n", 0, 0},
-        {"designated, without asking", true, false, false, 0, 1, nullptr, 1, 1},
-        {"forced end without designations", false, true, false, 0, 0, "y", 1, 1},
-        {"after an error: never", true, false, true, 0, 0, nullptr, 0, 0},
-        {"changed by another program: never", true, false, false, 1, 0, nullptr, 0, 0},
+        {"nothing designated: no question", false, false, false, 0, 0, nullptr, 0},
+        {"designated, yes", true, false, false, 0, 0, "y", 1},
+        {"designated, no", true, false, false, 0, 0, "n", 0},
+        {"designated, without asking", true, false, false, 0, 1, nullptr, 1},
+        {"forced end without designations", false, true, false, 0, 0, "y", 1},
+        {"after an error: never", true, false, true, 0, 0, nullptr, 0},
+        {"changed by another program: never", true, false, false, 1, 0, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rewrites = 0;
-        exit_steps.rewrite_log_file = [] { return ++rewrites, 1; };
         settings.read_tracking_mode = 1;
         settings.rewrite_without_asking = c.without_asking;
         open_log(titles(3));
@@ -152,8 +128,14 @@ TEST_F(ExitTest, RewriteDecision) {
             snap();
             con.text(c.answer);
         }
+        const std::string log = log_files.current_log;
+        const std::string before = read_file(log);
         EXPECT_EQ(finish_log_file(c.changed), c.result);
-        EXPECT_EQ(rewrites, c.calls);
+        const std::string after = read_file(log);
+        EXPECT_EQ(after.find("title 2") == std::string::npos, c.result == 1 && c.designated) << after;
+        if (c.result == 0) {
+            EXPECT_EQ(after, before);
+        }
         if (c.answer) {
             ASSERT_EQ(snaps_.size(), 1u);
             EXPECT_EQ(snaps_[0][24].rfind("元のﾛｸﾞﾌｧｲﾙを修正してもいいですか(Y/N)", 0), 0u) << snaps_[0][24];
@@ -237,7 +219,6 @@ TEST_F(ExitTest, QuitWithoutSavingLeavesTheReadStateAlone) {
 // leaves without a question, the read state is kept as a quit keeps it,
 // and nothing is rewritten, even with the rewrite set to go without asking.
 TEST_F(ExitTest, RunEndedFromOutsideKeepsTheReadStateAndAsksNothing) {
-    static int rewrites;
     struct Case {
         const char* where;
         std::function<void(HeadlessConsole&)> keys;
@@ -260,11 +241,11 @@ TEST_F(ExitTest, RunEndedFromOutsideKeepsTheReadStateAndAsksNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        rewrites = 0;
-        exit_steps.rewrite_log_file = [] { return ++rewrites, 1; };
         settings.read_tracking_mode = 1;
         settings.rewrite_without_asking = 1;
         open_log(titles(5));
+        const std::string log = log_files.current_log;
+        const std::string before = read_file(log);
         if (c.designated) title_set_mark(record(4), title_flag::delete_mark, true);
         for (int i = 0; i < 2; ++i) {  // titles 1 and 2 are read
             if (i) con.key(TermKey::down);
@@ -275,7 +256,7 @@ TEST_F(ExitTest, RunEndedFromOutsideKeepsTheReadStateAndAsksNothing) {
         con.action([] { termination_request(SIGTERM); });
         EXPECT_EQ(title_list_run(0), kListQuit);
         EXPECT_EQ(unread_memory.unread_position, 2);
-        EXPECT_EQ(rewrites, 0);
+        EXPECT_EQ(read_file(log), before);  // not rewritten
         EXPECT_FALSE(log_is_open());
         EXPECT_TRUE(con.script_done());
         TearDown();

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "reader/dirs.h"
 #include "screen/list_fixture.h"
+#include "temp_dir.h"
 
 namespace rova {
 namespace {
@@ -84,12 +85,10 @@ bool answer_prompt(const char* prompt, char* buf, std::size_t cap) {
 
 class OrganizeTest : public ListScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::persist>(); }
     void SetUp() override {
         ListScreen::SetUp();
         recognizers.item_line = organize_test_items;
-        organize_state_reset();
-        unread_memory_reset();
-        template_values_reset();
         organize_install();
         list_actions.ask_file_name = answer_prompt;
         g_prompts.clear();
@@ -98,10 +97,6 @@ protected:
     }
     void TearDown() override {
         dos_change_dir(start_dir_.c_str());
-        organize_state_reset();
-        unread_memory_reset();
-        template_values_reset();
-        screen_state.error_flag = false;
         ListScreen::TearDown();
     }
 
@@ -334,14 +329,15 @@ TEST_F(OrganizeTest, EscStopsBetweenTitles) {
 TEST_F(OrganizeTest, ALogDirectoryThatCannotBeMadeWritesNothing) {
     config("大\r\n004=M.LOG\r\n\r\n");
     write_file(dir_ + "/blocker", "a file, not a directory\r\n");
-    std::snprintf(settings.log_dir, sizeof settings.log_dir, "%s", (dir_ + "/blocker/out").c_str());
+    InDirectory here(dir_);
+    std::snprintf(settings.log_dir, sizeof settings.log_dir, "blocker/out");
     open_log("T4 A 1 one\r\nbody1\r\n");
     con.key(TermKey::enter);  // the message waits for a key
     EXPECT_EQ(organize_from_list(kClassMajor), 0);
     EXPECT_NE(message_row().find("ﾃﾞｨﾚｸﾄﾘに移れない"), std::string::npos) << message_row();
     EXPECT_FALSE(exists(start_dir_ + "/M.LOG"));
     EXPECT_FALSE(exists(dir_ + "/M.LOG"));
-    EXPECT_EQ(dos_current_dir(), dos_full_path(start_dir_.c_str()));
+    EXPECT_EQ(dos_current_dir(), dos_full_path(dir_.c_str()));  // where it was
 }
 
 TEST_F(OrganizeTest, TheErrorFlagRefusesBothRuns) {
@@ -653,15 +649,7 @@ TEST_F(OrganizeTest, TheTitleListKeysOrganizeInTheLogDirectory) {
 // The program itself with -o / -p on a small capture of a forum visit.
 class OrganizeBatchRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/rova-organize-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
-    }
+    void SetUp() override { dir_ = tmp_.path(); }
     void write(const std::string& name, const std::string& utf8) {
         std::string text;
         for (char c : utf8) {
@@ -694,6 +682,7 @@ protected:
         pclose(p);
         return out;
     }
+    TempDir tmp_;
     std::string dir_;
 };
 

@@ -50,11 +50,9 @@ inline int persist_test_items() {
 
 class PersistTest : public ListScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::persist>(); }
     void SetUp() override {
         ListScreen::SetUp();
-        unread_memory_reset();
-        exit_steps_reset();
-        log_watch_reset();
         persist_install();
         recognizers.item_line = persist_test_items;
         g_item_calls = 0;
@@ -66,10 +64,6 @@ protected:
     void TearDown() override {
         close_cache_section();
         end_cache_update(false);
-        log_watch_reset();
-        exit_steps_reset();
-        unread_memory_reset();
-        screen_state.error_flag = false;
         ListScreen::TearDown();
     }
 

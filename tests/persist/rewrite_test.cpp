@@ -224,9 +224,12 @@ TEST_F(RewriteTest, FailuresLeaveTheOldLog) {
         }
         if (name == "backup cannot be made") {
             write_file(dir_ + "/plain", "x");
-            std::snprintf(settings.backup_dir, sizeof settings.backup_dir, "%s", (dir_ + "/plain/").c_str());
+            std::snprintf(settings.backup_dir, sizeof settings.backup_dir, "plain/");
         }
+        std::optional<InDirectory> here;
+        if (name == "backup cannot be made") here.emplace(dir_);
         EXPECT_EQ(finish_with_message(), 1);
+        here.reset();
         if (name == "disk full") setrlimit(RLIMIT_FSIZE, &old_limit);
         chmod(dir_.c_str(), 0755);
 

@@ -12,6 +12,8 @@
 
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "reset_state.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,19 +23,11 @@ namespace {
 class UnreadMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unread_memory_reset();
-        dir_ = fs::temp_directory_path() /
-               ("rova_unread_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        reset_state<Layer::persist>();
+        dir_ = tmp_.path();
         dat_ = (dir_ / "ROVA.DAT").string();
     }
-    void TearDown() override {
-        unread_memory_reset();
-        heap_set_limit(0);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { reset_state<Layer::persist>(); }
 
     std::string make_log(const std::string& name, int64_t mtime = 0) {
         fs::path p = dir_ / name;
@@ -59,6 +53,7 @@ protected:
         return ss.str();
     }
 
+    TempDir tmp_;
     fs::path dir_;
     std::string dat_;
 };
@@ -138,6 +133,32 @@ TEST_F(UnreadMemoryTest, NewLogTakesFirstEmptySlotAndReplacesItsOwnLine) {
     EXPECT_EQ(put_unread_line(key(a).c_str(), "@3"), 0);
     find_unread_line(a.c_str(), true);
     EXPECT_EQ(unread_start_value(0), 3);
+}
+
+// The key is written out here, not made by the function that makes it: "C:",
+// the absolute path with '\' separators, single-byte letters upper-cased.
+TEST_F(UnreadMemoryTest, TheKeyIsTheUpperCasedFullPath) {
+    const std::string log = make_log("Mixed Case/a.log");
+    std::string expected = "C:" + fs::absolute(log).string();
+    for (char& c : expected) {
+        if (c == '/') c = '\\';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    ASSERT_NE(expected, "C:" + log);  // the directory has lower-case letters to change
+    find_unread_line(log.c_str(), true);
+    unread_memory.unread_position = 2;
+    ASSERT_EQ(update_unread_line(-1), 0);
+    ASSERT_EQ(save_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(read_dat(), expected + " 2\r\n");
+}
+
+// ROVA.DAT is a DOS text file: it ends at a 1Ah byte, whatever follows.
+TEST_F(UnreadMemoryTest, ReadingStopsAtTheEndOfFileByte) {
+    write_dat("C:\\A.LOG 3\r\n\x1a" "C:\\B.LOG 4\r\n");
+    ASSERT_EQ(load_unread_memory(dat_.c_str()), 0);
+    EXPECT_EQ(find_unread_line("C:\\A.LOG", false), 0);
+    EXPECT_EQ(find_unread_line("C:\\B.LOG", false), -1);
+    EXPECT_EQ(unread_memory.unread_lines[1], nullptr);
 }
 
 // "a.log" and "A.LOG" share the upper-cased key, but the time written is that

@@ -24,7 +24,9 @@
 #include "reader/reader_state.h"
 #include "reader/recognizers.h"
 #include "reader/title_cache_source.h"
+#include "reset_state.h"
 #include "store/title_store.h"
+#include "temp_dir.h"
 
 namespace rova::test {
 
@@ -86,43 +88,20 @@ inline std::string text_of(TitleRecord* rec) { return sjis_to_utf8(title_info(re
 class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/rova-reader-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        heap_set_limit(0);
-        settings_reset();
+        reset_state<Layer::reader>();
+        tmp_.create();
+        dir_ = tmp_.path();
         settings.use_ems = 0;
         settings.separator_flag = 0;
         settings.read_tracking_mode = 0;
         settings.start_mode = 0;
-        run_options_reset();
-        log_files_reset();
-        ui_hooks_reset();
         ui_hooks.message = ui_hooks.message_wait = ui_hooks.error_wait = capture;
         messages().clear();
-        reader_ui_reset();
-        recognizers_reset();
-        title_cache_source_reset();
-        log_close();
-        log_access.cur_file = 0;
-        log_set_block_size(kLogBlockSize);
-        title_store_reset();
         ASSERT_EQ(title_memory_setup(), 0);
-        reader_reset();
     }
     void TearDown() override {
-        log_close();
-        release_titles();
-        title_store_reset();
-        heap_set_limit(0);
-        ui_hooks_reset();
-        recognizers_reset();
-        reader_ui_reset();
-        title_cache_source_reset();
-        log_set_block_size(kLogBlockSize);
-        log_files_reset();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
+        reset_state<Layer::reader>();
+        tmp_.remove();
     }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -143,6 +122,7 @@ protected:
         return v;
     }
 
+    TempDir tmp_;
     std::string dir_;
 };
 

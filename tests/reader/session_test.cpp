@@ -394,12 +394,11 @@ TEST_F(SessionTest, ArchiveLoadsTheSameOnBothLineReadingPaths) {
 // The same from the command line: `rova --dump-titles` prints one line per
 // record, TAB-separated, in UTF-8.
 TEST(SessionDump, DumpTitlesFromTheProgram) {
-    char dir[] = "/tmp/rova-session-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string log = std::string(dir) + "/TOP.LOG";
+    TempDir tmp;
+    const std::string dir = tmp.path();
     const std::string bytes = session("top_moves.txt");
-    write_file(log, bytes);
-    const std::string cmd = std::string("cd ") + dir + " && HOME=" + dir + " XDG_CONFIG_HOME=" + dir +
+    tmp.write("TOP.LOG", bytes);
+    const std::string cmd = "cd " + dir + " && HOME=" + dir + " XDG_CONFIG_HOME=" + dir +
                             " '" ROVA_BINARY "' --dump-titles TOP.LOG 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
@@ -407,7 +406,6 @@ TEST(SessionDump, DumpTitlesFromTheProgram) {
     char buf[512];
     while (std::fgets(buf, sizeof buf, p)) lines.emplace_back(buf);
     EXPECT_EQ(pclose(p), 0);
-    if (std::system(("rm -rf '" + std::string(dir) + "'").c_str()) != 0) ADD_FAILURE();
     const auto at = line_starts(bytes);
     ASSERT_EQ(lines.size(), 12u);
     // The "## その他 ##" stretch from line 4 to the weather header on line 5,

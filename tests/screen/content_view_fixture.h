@@ -4,15 +4,11 @@
 // body, and the end-of-data record closes the load as the reader would.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "headless_fixture.h"
-#include "platform/heap.h"
 #include "reader/content.h"
 #include "reader/log_file.h"
 #include "reader/log_files.h"
@@ -24,6 +20,7 @@
 #include "screen/list_actions.h"
 #include "screen/navigation.h"
 #include "store/title_store.h"
+#include "temp_dir.h"
 
 namespace rova {
 
@@ -37,41 +34,18 @@ class ViewScreen : public HeadlessScreen {
 protected:
     void SetUp() override {
         HeadlessScreen::SetUp();
-        char tmpl[] = "/tmp/rova-view-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        heap_set_limit(0);
+        tmp_.create();
+        dir_ = tmp_.path();
         settings.use_ems = 0;
         settings.read_tracking_mode = 1;
         settings.mark_mode = 0;  // no line-end marks, so rows read as plain text
-        log_files_reset();
-        list_actions_reset();
-        list_state_reset();
-        frame_reset();
         frame_install();
-        reader_ui_reset();
-        log_close();
-        log_access.cur_file = 0;
-        title_store_reset();
         ASSERT_EQ(title_memory_setup(), 0);
-        reader_reset();
     }
 
     void TearDown() override {
-        free_content_lines();
-        log_close();
-        release_titles();
-        title_store_reset();
-        reader_reset();
-        log_files_reset();
-        list_actions_reset();
-        list_state_reset();
-        frame_reset();
-        reader_ui_reset();
-        heap_set_limit(0);
         HeadlessScreen::TearDown();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
+        tmp_.remove();
     }
 
     // Writes the log and appends a record per item, then the end-of-data
@@ -136,6 +110,7 @@ protected:
         return s.substr(at - 7, 7);
     }
 
+    TempDir tmp_;
     std::string dir_;
 };
 

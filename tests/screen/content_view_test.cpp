@@ -61,6 +61,45 @@ TEST_F(ContentViewTest, TitleOfOnePageAndOneLine) {
     EXPECT_EQ(content_view_run(rec(2)), kViewPrevious);
 }
 
+// ↓ onto the last page draws the line that comes up at the bottom.
+TEST_F(ContentViewTest, DownToTheLastLineDrawsItAtTheBottom) {
+    forum({{"long", lines("a", page() + 1)}});
+    con.key(TermKey::down);
+    con.action([&] {
+        EXPECT_EQ(row(3), "a-2");
+        EXPECT_EQ(row(screen_state.screen_lines - 2), "a-" + std::to_string(page() + 1));
+        EXPECT_EQ(line_counter(), " 22/ 22");
+    });
+    con.key(TermKey::esc);
+    EXPECT_EQ(content_view_run(rec(2)), kViewBack);
+}
+
+// +50 sends the list to the title 49 shown records on, as in the list.
+TEST_F(ContentViewTest, PlusFiftyGoesFortyNineTitlesOn) {
+    std::vector<std::pair<std::string, std::string>> messages;
+    for (int i = 1; i <= 60; ++i) messages.push_back({"m" + std::to_string(i), lines("b", 1)});
+    forum(messages);
+    con.key(TermKey::f4, kCtrlShift);  // +50
+    EXPECT_EQ(content_view_run(rec(2)), kViewJumpForward);
+    for (int n = 1; n <= 61; ++n) EXPECT_EQ((rec(n)->flags & title_flag::jump_target) != 0, n == 51) << n;
+}
+
+// ↑選 selects every title up to this one, but a room header at the top of
+// the log is left unselected.
+TEST_F(ContentViewTest, SelectUpToLeavesTheRoomHeaderAtTheTopOut) {
+    load({{title_kind::room_header, "ROOM", "room\n"},
+          {title_kind::forum_message, "m1", "a\n"},
+          {title_kind::forum_message, "m2", "b\n"}});
+    settings.key_command_map['U'] = 0x03;  // ↑選
+    con.text("U");
+    con.key(TermKey::esc);
+    EXPECT_EQ(content_view_run(rec(3)), kViewBack);
+    EXPECT_FALSE(rec(1)->flags & title_flag::selected);
+    EXPECT_TRUE(rec(2)->flags & title_flag::selected);
+    EXPECT_TRUE(rec(3)->flags & title_flag::selected);
+    EXPECT_EQ(title_store.selected_count, 2);
+}
+
 TEST_F(ContentViewTest, HalfPagesAndLineMoves) {
     settings.page_scroll_mode = 1;
     forum({{"long", lines("a", 50)}});
@@ -249,9 +288,8 @@ TEST_F(ContentViewTest, JumpModeDecidesWhereNextItemGoes) {
 
 TEST(UnreadTarget, Rules) {
     // The rules on records alone, without a screen.
-    settings_reset();
+    reset_state<Layer::screen>();
     settings.use_ems = 0;
-    title_store_reset();
     ASSERT_EQ(title_memory_setup(), 0);
     auto make = [](uint16_t kind, uint32_t start, uint32_t end, uint16_t flags) {
         TitleRecord* r = title_alloc(0);
@@ -283,17 +321,16 @@ TEST(UnreadTarget, Rules) {
         EXPECT_EQ(is_unread_target(r.rec, 1), r.j1) << r.rec->kind;
         EXPECT_EQ(is_unread_target(r.rec, 2), r.j2) << r.rec->kind;
     }
-    release_titles();
-    title_store_reset();
-    settings_reset();
+    reset_state<Layer::screen>();
 }
 
 TEST_F(ContentViewTest, CommandsThatAreNotThereSaySo) {
     forum({{"m1", lines("a", 2)}});
     con.text("q");  // a key without a command
     con.action([&] { EXPECT_EQ(message_row().substr(0, 27), "無効なｷｰ入力です"); });
-    con.key(TermKey::f5);  // 切出, not built yet
-    con.action([&] { EXPECT_EQ(message_row().substr(0, 36), "この機能はまだありません"); });
+    con.action([] { con_clear_message_line(); });
+    con.key(TermKey::f8, kCtrlShift);  // TYPE: the title list's only
+    con.action([&] { EXPECT_EQ(message_row().substr(0, 27), "無効なｷｰ入力です"); });
     con.key(TermKey::esc);
     EXPECT_EQ(content_view_run(rec(2)), kViewBack);
 }

@@ -23,21 +23,8 @@ class FrameTest : public HeadlessScreen {
 protected:
     void SetUp() override {
         HeadlessScreen::SetUp();
-        frame_reset();
-        log_files_reset();
-        reader_ui_reset();
-        list_state_reset();
-        title_store_reset();
         ASSERT_EQ(title_memory_setup(), 0);
         frame_install();
-    }
-    void TearDown() override {
-        release_titles();
-        title_store_reset();
-        log_files_reset();
-        reader_ui_reset();
-        frame_reset();
-        HeadlessScreen::TearDown();
     }
 
     // Columns c0..c1 of a row as UTF-8, blanks kept.

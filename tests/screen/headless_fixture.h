@@ -19,8 +19,7 @@
 #include "platform/console/headless_console.h"
 #include "platform/console/termination.h"
 #include "platform/encoding.h"
-#include "platform/hooks.h"
-#include "screen/con_hooks.h"
+#include "reset_state.h"
 #include "screen/console.h"
 #include "screen/screen_state.h"
 
@@ -28,10 +27,13 @@ namespace rova {
 
 class HeadlessScreen : public ::testing::Test {
 protected:
+    // Every layer the test program has back to its start state, before the
+    // console is set up and after it is given back. A fixture of a higher
+    // layer names its own.
+    virtual void reset_layers() { reset_state<Layer::screen>(); }
+
     void SetUp() override {
-        settings_reset();
-        screen_state_reset();
-        screen_hooks_reset();
+        reset_layers();
         con_use_device(&con);
         ASSERT_EQ(con_setup(2), 1);
         screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
@@ -43,10 +45,7 @@ protected:
         con_restore(0);
         termination_reset();
         con_use_device(nullptr);
-        screen_hooks_reset();
-        screen_state_reset();
-        ui_hooks_reset();
-        settings_reset();
+        reset_layers();
     }
 
     // Row r (1-based) as UTF-8, trailing blanks cut.

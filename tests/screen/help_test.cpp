@@ -19,15 +19,7 @@ class HelpTest : public HeadlessScreen {
 protected:
     void SetUp() override {
         HeadlessScreen::SetUp();
-        list_state_reset();
-        frame_reset();
         frame_install();
-    }
-    void TearDown() override {
-        list_state_reset();
-        reader_ui_reset();
-        frame_reset();
-        HeadlessScreen::TearDown();
     }
     static std::string text(int in_view, int e) { return sjis_to_utf8(help_row_text(in_view, e)); }
     // The row of `command` (the first one) on a screen.
@@ -167,11 +159,7 @@ TEST_F(HelpTest, ViewHelpRunsInFullLinesAndPutsTheLineModeBack) {
 // A terminal of 25 rows: 24 text lines, 17 rows a page, the last row of the
 // list alone on page 5; the footer and SPACE must still reach it.
 TEST(HelpPagingTest, LastRowAloneOnItsPageCanBeReached) {
-    settings_reset();
-    screen_state_reset();
-    screen_hooks_reset();
-    list_state_reset();
-    frame_reset();
+    reset_state<Layer::screen>();
     HeadlessConsole con(25);
     con_use_device(&con);
     ASSERT_EQ(con_setup(2), 1);
@@ -194,11 +182,7 @@ TEST(HelpPagingTest, LastRowAloneOnItsPageCanBeReached) {
     EXPECT_NE(page5_row.find("［無CMT］"), std::string::npos) << page5_row;
     con_restore(0);
     con_use_device(nullptr);
-    reader_ui_reset();
-    screen_hooks_reset();
-    screen_state_reset();
-    list_state_reset();
-    settings_reset();
+    reset_state<Layer::screen>();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/headless_fixture.h"
+#include "screen/commands.h"
 #include "screen/keyboard.h"
 #include "screen/list_fixture.h"
 
@@ -363,13 +364,25 @@ TEST(CommandTable, EveryLabelSlotOnceAndLabelsFiveColumns) {
     for (int s = 0; s < 68; ++s) EXPECT_TRUE(slots.count(s)) << s;
     EXPECT_TRUE(slots.count(109) && slots.count(111) && slots.count(112));
     EXPECT_EQ(command_info(0x07), nullptr);
-    // Commands of the title list only.
+    // Commands of the title list only: the view has neither the action nor
+    // its help.
     for (uint8_t code : {0xA4, 0xC1, 0xC6, 0xC7, 0xF5, 0xFC}) {
         ASSERT_NE(command_info(code), nullptr);
-        EXPECT_EQ(command_info(code)->help_view, nullptr);
-        EXPECT_NE(command_info(code)->help_list, nullptr);
+        EXPECT_EQ(command_info(code)->view, nullptr);
+        EXPECT_EQ(command_help(*command_info(code), true), nullptr);
+        EXPECT_NE(command_help(*command_info(code), false), nullptr);
     }
-    EXPECT_EQ(std::string(command_info(0x88)->help_view), utf8_to_sjis("指定単語での検索して個数通知"));
+    EXPECT_EQ(std::string(command_help(*command_info(0x88), true)), utf8_to_sjis("指定単語での検索して個数通知"));
+    EXPECT_EQ(std::string(command_help(*command_info(0x88), false)), utf8_to_sjis("指定単語での検索絞り込み"));
+    // A command the help names on a screen does something there.
+    for (const CommandInfo& c : kCommandTable) {
+        if (command_help(c, false)) {
+            EXPECT_NE(c.list, nullptr) << std::hex << int(c.code);
+        }
+        if (command_help(c, true)) {
+            EXPECT_NE(c.view, nullptr) << std::hex << int(c.code);
+        }
+    }
 }
 
 }  // namespace

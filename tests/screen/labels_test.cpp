@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/key_assign.h"
+#include "platform/text.h"
 #include "reader/read_driver.h"
 #include "screen/frame.h"
 #include "screen/headless_fixture.h"
@@ -21,16 +22,8 @@ class LabelsTest : public HeadlessScreen {
 protected:
     void SetUp() override {
         HeadlessScreen::SetUp();
-        list_state_reset();
         list_state.list_active = true;
-        frame_reset();
         frame_install();
-    }
-    void TearDown() override {
-        list_state_reset();
-        reader_ui_reset();
-        frame_reset();
-        HeadlessScreen::TearDown();
     }
     static std::string bank(int b) {
         con_build_key_labels();
@@ -100,6 +93,44 @@ TEST_F(LabelsTest, UserCommandsAreLabelledWithTheirName) {
     EXPECT_EQ(bank(0).substr(0, 20), "  1LIST 2LONGN3     ");
     key_block_line(49, "81:MINE");
     EXPECT_EQ(bank(0).substr(0, 8), "  1MINE ");
+}
+
+// A name is cut to the label's 5 bytes (12 in the help) and never in the
+// middle of a double-byte character: a pair that would end past the cut
+// goes whole, one that ends on it stays.
+TEST_F(LabelsTest, UserCommandNamesAreCutOnCharacterBoundaries) {
+    struct Case {
+        const char* command;  // UTF-8
+        int max;
+        const char* name;     // UTF-8, padded to max
+    } cases[] = {
+        {"ABCDE x", 5, "ABCDE"},         // exactly the room
+        {"ABCDEF x", 5, "ABCDE"},        // one byte over
+        {"ABCDあ x", 5, "ABCD "},        // the pair would straddle the cut
+        {"Aあい x", 5, "Aあい"},         // the last pair ends on the cut
+        {"あいう", 5, "あい "},
+        {"ｱｲｳｴｵｶ", 5, "ｱｲｳｴｵ"},          // half-width kana are one byte each
+        {"AB x", 5, "AB   "},
+        {"漢字かな混じりの名前", 12, "漢字かな混じ"},
+        {"1漢字かな混じりの名前", 12, "1漢字かな混 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        // The cut itself, on the name's word.
+        std::string word = sj(c.command);
+        word = word.substr(0, word.find(' '));
+        std::string cut = sj(c.name);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        char buf[32];
+        ASSERT_EQ(sjis_copy_cut(buf, word.c_str(), static_cast<size_t>(c.max)), cut.size());
+        EXPECT_EQ(std::string(buf), cut);
+        // The label: the cut padded with blanks.
+        std::strcpy(settings.user_commands[0], sj(c.command).c_str());
+        char out[13];
+        user_command_name(0, c.max, out);
+        EXPECT_EQ(std::strlen(out), static_cast<size_t>(c.max));
+        EXPECT_EQ(sjis_to_utf8(out), c.name);
+    }
 }
 
 TEST_F(LabelsTest, LabelLineIsDrawnInTheLabelColour) {

@@ -9,16 +9,12 @@
 // every other line is content of the title before it.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "config/run_options.h"
-#include "platform/heap.h"
 #include "reader/log_file.h"
 #include "reader/log_files.h"
 #include "reader/read_driver.h"
@@ -30,8 +26,9 @@
 #include "screen/list_actions.h"
 #include "screen/navigation.h"
 #include "screen/title_list.h"
-#include "store/title_store.h"
 #include "screen/headless_fixture.h"
+#include "store/title_store.h"
+#include "temp_dir.h"
 
 namespace rova {
 
@@ -61,42 +58,16 @@ class ListScreen : public HeadlessScreen {
 protected:
     void SetUp() override {
         HeadlessScreen::SetUp();
-        char tmpl[] = "/tmp/rova-list-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        heap_set_limit(0);
+        tmp_.create();
+        dir_ = tmp_.path();
         settings.use_ems = 0;
-        run_options_reset();
-        log_files_reset();
-        reader_ui_reset();
-        recognizers_reset();
         recognizers.item_line = list_test_items;
-        title_cache_source_reset();
-        log_close();
-        log_access.cur_file = 0;
-        title_store_reset();
         ASSERT_EQ(title_memory_setup(), 0);
-        reader_reset();
-        list_state_reset();
-        list_actions_reset();
-        frame_reset();
         frame_install();
     }
     void TearDown() override {
-        log_close();
-        release_titles();
-        title_store_reset();
-        recognizers_reset();
-        reader_ui_reset();
-        title_cache_source_reset();
-        list_actions_reset();
-        list_state_reset();
-        frame_reset();
-        log_files_reset();
-        run_options_reset();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
         HeadlessScreen::TearDown();
+        tmp_.remove();
     }
 
     // "T title 1" ... "T title n", each with one line of content.
@@ -153,6 +124,7 @@ protected:
     }
     static std::string text_of(TitleRecord* r) { return r ? sjis_to_utf8(title_info(r)->text) : "(none)"; }
 
+    TempDir tmp_;
     std::string dir_;
     std::vector<Screen> snaps_;
 };

@@ -7,17 +7,13 @@
 // service's fixed columns.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "config/run_options.h"
-#include "platform/heap.h"
 #include "reader/content.h"
 #include "reader/log_file.h"
 #include "reader/log_files.h"
@@ -32,6 +28,7 @@
 #include "screen/navigation.h"
 #include "screen/title_list.h"
 #include "store/title_store.h"
+#include "temp_dir.h"
 #include "views/views_install.h"
 
 namespace rova {
@@ -65,59 +62,30 @@ inline Lines operator+(Lines a, const Lines& b) {
 
 class ViewsScreen : public HeadlessScreen {
 protected:
+    void reset_layers() override { reset_state<Layer::views>(); }
     void SetUp() override {
         HeadlessScreen::SetUp();
-        char tmpl[] = "/tmp/rova-views-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        heap_set_limit(0);
+        tmp_.create();
+        dir_ = tmp_.path();
         settings.use_ems = 0;
         settings.mark_mode = 0;
         settings.confirm_quit = 0;
         prepare();
     }
     void TearDown() override {
-        cleanup();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
         HeadlessScreen::TearDown();
+        tmp_.remove();
     }
 
     // The store and the reader fresh, with the settings in force (a test
     // that changes the title layout or EMS calls it again).
     void prepare() {
-        cleanup();
+        reset_load<Layer::views>();
         run_options_reset();
-        log_files_reset();
-        reader_ui_reset();
-        recognizers_reset();
-        title_cache_source_reset();
-        log_access.cur_file = 0;
-        title_store_reset();
         ASSERT_EQ(title_memory_setup(), 0);
-        reader_reset();
-        list_state_reset();
-        list_actions_reset();
-        views_reset();
         views_install();
-        frame_reset();
         frame_install();
         screen_state.screen_mode = 1;
-    }
-    void cleanup() {
-        free_content_lines();
-        log_close();
-        release_titles();
-        title_store_reset();
-        recognizers_reset();
-        reader_ui_reset();
-        title_cache_source_reset();
-        list_actions_reset();
-        list_state_reset();
-        views_reset();
-        frame_reset();
-        log_files_reset();
-        run_options_reset();
     }
 
     // Writes the log and reads all of it as the single file of the run.
@@ -222,6 +190,7 @@ protected:
 
     static void bind(char key, uint8_t command) { settings.key_command_map[static_cast<uint8_t>(key)] = command; }
 
+    TempDir tmp_;
     std::string dir_;
     std::vector<std::vector<std::string>> snaps_;
 };
