@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -145,11 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (TemplateUse use : {TemplateUse::text, TemplateUse::command, TemplateUse::file_name}) {
         const Template t(output_tmpl.c_str());
         char buf[kTemplateMax + 1];
+        const std::time_t before = std::time(nullptr);
         const int n = t.render(buf, use);
         // ("^@" makes a zero byte: the text may end early, never late.)
         check(n >= 0 && n <= kTemplateMax && buf[n] == 0);
         char again[kTemplateMax + 1];
-        check(expand_template(output_tmpl.c_str(), again, use) == n && std::memcmp(buf, again, n) == 0);
+        const int m = expand_template(output_tmpl.c_str(), again, use);
+        // The date macros ($S seconds and the like) read the clock at each
+        // rendering: the two agree when the clock did not move between them.
+        if (std::time(nullptr) == before) check(m == n && std::memcmp(buf, again, n) == 0);
         if (!values_only) continue;
         const std::string out(buf, n);
         if (use == TemplateUse::file_name) check(clean(out, separator, false) && out != "." && out != "..");
