@@ -280,7 +280,6 @@ void help_show(int in_view) {
     for (bool leave = false; !leave;) {
         draw_page(in_view, first, per_page);
         con_goto(1, 1);
-        con_device().flush_input();
         for (bool turned = false; !turned && !leave;) {
             const uint8_t b = con_read_byte();
             if (b == 0x1B || b == 0x0D) {

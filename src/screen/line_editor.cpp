@@ -119,7 +119,7 @@ int Editor::run() {
     screen_hooks.build_key_labels();
     ss.label_bank = 4;
     screen_hooks.show_key_labels(4);
-    d.flush_input();
+    // What was typed ahead is the text being typed: it is kept.
 
     text_[cap_] = 0;
     len_ = con_expand_env(text_, static_cast<size_t>(cap_) + 1);

@@ -9,6 +9,7 @@
 #include "screen/frame.h"
 #include "screen/headless_fixture.h"
 #include "screen/help.h"
+#include "screen/keyboard.h"
 #include "screen/labels.h"
 #include "screen/navigation.h"
 
@@ -122,6 +123,17 @@ TEST_F(HelpTest, PagesTurnWithSpaceAndTabAndEscLeaves) {
                                                 "space", "(4/4)", "tab", "-", "(4/4)", "tab", "-", "(3/4)", "tab",
                                                 "space"}));
     EXPECT_EQ(row(2), "") << "the screen is cleared on leaving";
+}
+
+// F4 and a space in one burst: the help opens on its second page.
+TEST_F(HelpTest, KeepsWhatWasTypedAhead) {
+    con.bytes("\x1bOS ");
+    ASSERT_EQ(con_read_command_key(0), 0x84);
+    con.action([this] { EXPECT_NE(row(2).find("(2/4)"), std::string::npos) << row(2); });
+    con.key(TermKey::esc);
+    list_state.list_active = true;
+    help_show(0);
+    EXPECT_TRUE(con.script_done());
 }
 
 TEST_F(HelpTest, FirstPageShowsHeadingsKeysAndTheJumpLine) {
