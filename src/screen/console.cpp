@@ -47,6 +47,10 @@ struct Output {
     bool shown_cursor_on = false;
 } g_out;
 
+// The message on the message line, for the redraw after a resize: it stays
+// until the next key read, whatever size the screen has meanwhile.
+char g_message_line[CellGrid::kCols + 1] = {};
+
 uint8_t colour(int index) {
     if (index < 0 || index >= kColorCount) return 0x07;
     return settings.color_table[static_cast<size_t>(index)];
@@ -171,6 +175,7 @@ void show_message(const char* text, bool wait) {
     }
     while (n < static_cast<size_t>(CellGrid::kCols)) line[n++] = ' ';
     line[n] = 0;
+    std::memcpy(g_message_line, line, sizeof g_message_line);
     con_set_attr(static_cast<uint8_t>(colour(38) + 8));
     con_put_text(line);
     con_normal();
@@ -333,6 +338,15 @@ bool con_check_resize() {
     screen_state.screen_lines = static_cast<int16_t>(d.text_lines());
     screen_hooks.redraw();
     screen_hooks.show_key_labels(screen_state.label_bank);
+    if (screen_state.message_shown == 1 && g_message_line[0]) {
+        const int col = g_out.col, row = g_out.row;
+        const uint8_t attr = g_out.attr;
+        con_locate(1, screen_state.screen_lines - 1);
+        con_set_attr(static_cast<uint8_t>(colour(38) + 8));
+        con_put_text(g_message_line);
+        con_locate(col, row);
+        con_set_attr(attr);
+    }
     return true;
 }
 
@@ -353,6 +367,14 @@ void con_lines_toggle() {
     }
     screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
     con_cursor_off();
+}
+
+LineMode con_line_mode() { return con_device().line_mode(); }
+
+void con_line_mode_restore(LineMode mode) {
+    if (con_line_mode() == mode) return;
+    con_write(mode == LineMode::twenty ? "\x1b[=3l" : "\x1b[=2l");
+    con_clear_screen();
 }
 
 void con_start_line_mode(int mode) {

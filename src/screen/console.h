@@ -69,6 +69,12 @@ void con_cursor_off();
 int con_screen_lines();
 void con_lines_toggle();
 void con_lines_restore(int n);
+// The line mode in force, and putting it back after something that changed
+// it (the help pages, the TYPE display, a child program). Unlike a line
+// count, the mode still means the same when the terminal has changed size
+// meanwhile. The screen is cleared when the mode changes.
+LineMode con_line_mode();
+void con_line_mode_restore(LineMode mode);
 // The line mode the start-up asks for: 1 the 20-line mode (the screen
 // cleared), 2 the full one, else the mode in force.
 void con_start_line_mode(int mode);

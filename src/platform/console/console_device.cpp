@@ -332,6 +332,9 @@ uint8_t ConsoleDevice::shift_state() {
 }
 
 bool ConsoleDevice::wait_key(int timeout_ms) {
+    // A new size is taken before further keys: they belong to the screen
+    // drawn for it.
+    if (resized_) return false;
     if (key_ready()) return true;
     if (resized_) return false;
     poll_input(timeout_ms);

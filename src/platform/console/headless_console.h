@@ -43,6 +43,12 @@ public:
     void idle(int64_t ms);                     // the user waits this long
     void action(std::function<void()> fn);     // runs when reached
     void resize(int rows, int cols = 80);
+    // The terminal has this size from the start, as if the program had
+    // been started in it (no resize is reported).
+    void start_size(int rows, int cols = 80) {
+        set_term_size(rows, cols);
+        take_resized();
+    }
     bool script_done() const { return script_.empty(); }
 
     // What the program showed and wrote.
