@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "platform/console/break_state.h"
@@ -454,11 +455,15 @@ void con_notice(const char* text) {
 }
 
 void con_plain_error(const char* text, const char* press_key) {
-    con_write("\x1b[31m");
-    con_write(text);
-    con_write("\n");
-    con_write(press_key);
-    con_write("\x1b[0m\n");
+    // Where the driver's errors stand on the screens: column 10 of rows 5
+    // and 6, in red.
+    ConsoleDevice& d = con_device();
+    d.write_plain_at(10, 5, text ? text : "", 0x02, true);
+    d.write_plain_at(10, 6, press_key ? press_key : "", 0x02, true);
+}
+
+void con_plain_prompt(const char* text) {
+    con_device().write_plain_at(1, screen_state.screen_lines - 1, text ? text : "", colour(37), true);
 }
 
 void con_clear_message_line() {
@@ -509,32 +514,109 @@ void con_draw_window(int col, int row, int height, int width, const char* title,
     con_normal();
 }
 
-void con_gauge_open(const char* title, bool escapable) {
-    con_draw_window(12, 5, 3, 55, title, escapable ? kEscToStop : "");
+namespace {
+
+// The gauge on the screen: what it shows, for drawing it again on a screen
+// of another size, and the cells it covers, to give them back.
+struct Gauge {
+    bool shown = false;
+    std::string title;
+    bool escapable = false;
+    int bar = 0;    // cells of the bar filled
+    int lines = 0;  // text lines of the screen it was drawn on
+    std::vector<Cell> under;
+} g_gauge;
+
+// The window with its blank edges covers columns 11-69 of rows 5-9; one
+// column more on each side is kept for the double-byte characters that the
+// edges cut.
+constexpr int kGaugeCol0 = 10, kGaugeCol1 = 70, kGaugeRow0 = 5, kGaugeRow1 = 9;
+
+void draw_gauge() {
+    con_draw_window(12, 5, 3, 55, g_gauge.title.c_str(), g_gauge.escapable ? kEscToStop : "");
     con_locate(14, 6);
     con_put_text(kGaugeScale);
     con_locate(14, 7);
     con_put_text(kGaugeBar);
-    con_flush();
-}
-
-void con_gauge_update(long done, long total) {
-    if (done == 0 || total == 0) {
-        con_locate(14, 7);
-        con_put_text(kGaugeBar);
-    } else {
-        if (done > total) done = total;
-        // 64-bit: byte counts of large logs times 50 overflow 32 bits.
-        const int n = static_cast<int>(static_cast<int64_t>(done) * 50 / total);
+    if (g_gauge.bar > 0) {
         char part[51];
-        std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(n));
-        part[n] = 0;
+        std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(g_gauge.bar));
+        part[g_gauge.bar] = 0;
         con_locate(15, 7);
         con_set_color(34);
         con_put_text(part);
         con_normal();
     }
+    g_gauge.lines = con_device().text_lines();
+}
+
+// A long operation reads no keys: a new size of the terminal is looked for
+// here. The screen went blank with it; the gauge is drawn again at once and
+// the screen below redraws itself at the next key wait.
+void gauge_follow_size() {
+    ConsoleDevice& d = con_device();
+    d.poll_size();
+    if (d.text_lines() == g_gauge.lines) return;
+    screen_state.screen_lines = static_cast<int16_t>(d.text_lines());
+    draw_gauge();
+}
+
+}  // namespace
+
+void con_gauge_open(const char* title, bool escapable) {
+    ConsoleDevice& d = con_device();
+    g_gauge.shown = true;
+    g_gauge.title = title ? title : "";
+    g_gauge.escapable = escapable;
+    g_gauge.bar = 0;
+    g_gauge.under.clear();
+    for (int r = kGaugeRow0; r <= kGaugeRow1 && r <= d.text_lines(); ++r)
+        for (int c = kGaugeCol0; c <= kGaugeCol1; ++c) g_gauge.under.push_back(d.grid().at(c - 1, r - 1));
+    draw_gauge();
     con_flush();
+}
+
+void con_gauge_update(long done, long total) {
+    if (!g_gauge.shown) return;  // closed already: the load's last fill
+    if (done == 0 || total == 0) {
+        g_gauge.bar = 0;
+        con_locate(14, 7);
+        con_put_text(kGaugeBar);
+    } else {
+        if (done > total) done = total;
+        // 64-bit: byte counts of large logs times 50 overflow 32 bits.
+        g_gauge.bar = static_cast<int>(static_cast<int64_t>(done) * 50 / total);
+        char part[51];
+        std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(g_gauge.bar));
+        part[g_gauge.bar] = 0;
+        con_locate(15, 7);
+        con_set_color(34);
+        con_put_text(part);
+        con_normal();
+    }
+    gauge_follow_size();
+    con_flush();
+}
+
+void con_gauge_close() {
+    if (!g_gauge.shown) return;
+    g_gauge.shown = false;
+    ConsoleDevice& d = con_device();
+    // On a screen of another size the cells mean nothing: that screen
+    // redraws itself.
+    if (d.text_lines() != g_gauge.lines || d.resize_waiting()) return;
+    size_t i = 0;
+    for (int r = kGaugeRow0; r <= kGaugeRow1 && r <= d.text_lines(); ++r) {
+        for (int c = kGaugeCol0; c <= kGaugeCol1 && i < g_gauge.under.size(); ++c, ++i) {
+            const Cell& cell = g_gauge.under[i];
+            // Halves of characters that reach outside the kept columns
+            // were never touched.
+            if (cell.half == CellHalf::left && c < kGaugeCol1)
+                d.grid().put_pair(c - 1, r - 1, cell.code, g_gauge.under[i + 1].code, cell.attr);
+            else if (cell.half == CellHalf::single)
+                d.grid().put_byte(c - 1, r - 1, cell.code, cell.attr);
+        }
+    }
 }
 
 // --- child programs ------------------------------------------------------------

@@ -49,6 +49,9 @@ public:
         set_term_size(rows, cols);
         take_resized();
     }
+    // The terminal takes this size now, in the middle of whatever runs (an
+    // action of the script, a hook of a test).
+    void resize_now(int rows, int cols = 80) { set_term_size(rows, cols); }
     bool script_done() const { return script_.empty(); }
 
     // What the program showed and wrote.
