@@ -621,17 +621,25 @@ void con_gauge_close() {
 
 // --- child programs ------------------------------------------------------------
 
+namespace {
+LineMode g_child_mode = LineMode::full;  // the screens' line mode while a child runs
+}
+
 void con_child_begin() {
+    g_child_mode = con_line_mode();
     con_clear_screen();
     con_restore(0);
-    con_lines_restore(screen_state.start_lines);
+    con_line_mode_restore(LineMode::full);  // the mode the program started in
     con_cursor_on();
 }
 
+// The terminal may have another size now (the window was resized in the
+// shell): the set-up takes it, and the screens' line mode, not their old
+// line count, is put back.
 void con_child_end() {
     con_setup(0);
     con_clear_screen();
-    con_lines_restore(screen_state.screen_lines);
+    con_line_mode_restore(g_child_mode);
     screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
 }
 

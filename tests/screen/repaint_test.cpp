@@ -28,7 +28,19 @@ struct Scenario {
     // A larger terminal shows more of the page from where it is; a fresh
     // draw with the same keys may show another part of the list.
     bool only_shrink = false;
+    // How the size changes, when not while the screen waits for a key.
+    std::function<void(HeadlessConsole&, int rows)> resize = nullptr;
 };
+
+// The DOS shell, in which the user resizes the window.
+HeadlessConsole* g_con = nullptr;
+int g_rows_in_shell = 0;
+int shell_with_resize() {
+    con_child_begin();
+    g_con->start_size(g_rows_in_shell);
+    con_child_end();
+    return 0;
+}
 
 class RepaintTest : public ListScreen {
 protected:
@@ -38,14 +50,20 @@ protected:
     Shot run(const Scenario& s, int rows_from, int rows_to) {
         TearDown();
         SetUp();
+        con.set_line_mode(LineMode::full);  // whatever the run before left
         con.start_size(rows_from);
         screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
         settings.auto_display_interval = 200;  // no step while we look
+        settings.type_delay = 0;
+        g_con = &con;
+        g_rows_in_shell = rows_to;
+        list_actions.dos_shell = rows_to == rows_from ? [] { return 0; } : shell_with_resize;
         std::string log = "T long\r\n";
         for (int i = 1; i <= 40; ++i) log += "line " + std::to_string(i) + "\r\n";
         open_log(log + titles(39, 2));
         s.reach(con);
-        if (rows_to != rows_from) con.resize(rows_to);
+        if (s.resize) s.resize(con, rows_from == rows_to ? 0 : rows_to);
+        else if (rows_to != rows_from) con.resize(rows_to);
         Shot shot;
         con.action([&] {
             for (int r = 1; r <= con.grid().rows(); ++r) {
@@ -87,6 +105,23 @@ const Scenario kScenarios[] = {
      [](HeadlessConsole& c) { c.key(TermKey::insert); c.key(TermKey::esc); }},
     {"a Y/N question", [](HeadlessConsole& c) { c.key(TermKey::f1); }, [](HeadlessConsole& c) { c.text("n"); }},
     {"the auto display", [](HeadlessConsole& c) { c.text("D"); }, [](HeadlessConsole& c) { c.key(TermKey::esc); }},
+    {"the list after a DOS shell in which the window changed size",
+     [](HeadlessConsole& c) {
+         keys(c, TermKey::down, 5);
+         c.key(TermKey::f1, kModShift);
+     },
+     [](HeadlessConsole&) {}, false, [](HeadlessConsole&, int) {}},
+    {"the list after the TYPE display, the window resized at its prompt",
+     [](HeadlessConsole& c) {
+         keys(c, TermKey::down, 5);
+         c.key(TermKey::f8, kModCtrl | kModShift);
+     },
+     [](HeadlessConsole&) {}, false,
+     [](HeadlessConsole& c, int rows) {
+         c.idle(1);  // the log runs by
+         if (rows) c.resize(rows);
+         c.text(" ");
+     }},
 };
 
 TEST_F(RepaintTest, EveryScreenAfterAResizeIsAFreshDraw) {
