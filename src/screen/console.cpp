@@ -337,6 +337,9 @@ bool con_check_resize() {
     ConsoleDevice& d = con_device();
     if (!d.take_resized()) return false;
     screen_state.screen_lines = static_cast<int16_t>(d.text_lines());
+    // From a blank screen, as a fresh draw: whatever was drawn since the
+    // size changed (in the old layout) goes.
+    for (int r = 0; r < d.text_lines(); ++r) d.grid().fill(r, 0, CellGrid::kCols - 1, 0x07);
     screen_hooks.redraw();
     screen_hooks.show_key_labels(screen_state.label_bank);
     if (screen_state.message_shown == 1 && g_message_line[0]) {

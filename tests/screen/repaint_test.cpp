@@ -148,3 +148,58 @@ TEST_F(RepaintTest, EveryScreenAfterAResizeIsAFreshDraw) {
 
 }  // namespace
 }  // namespace rova
+
+namespace rova {
+namespace {
+
+// 50 resizes while ﾗｽﾄ reads the rest of a long log under the gauge: the
+// screen it ends with is the one a terminal of the last size shows.
+class ResizeStormTest : public RepaintTest {
+protected:
+    static inline void (*reader_update_)(long, long) = nullptr;
+    static inline int storm_left_ = 0;
+    static inline HeadlessConsole* storm_con_ = nullptr;
+
+    // The list of a long log, its first titles read; ﾗｽﾄ reads the rest.
+    Shot last_after(int rows_from, int storm) {
+        TearDown();
+        SetUp();
+        con.set_line_mode(LineMode::full);
+        con.start_size(rows_from);
+        screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
+        std::string log;
+        for (int i = 1; i <= 2000; ++i) log += "T title " + std::to_string(i) + "\r\nbody\r\nbody\r\nbody\r\nbody\r\n";
+        open_log(log, 30);
+        storm_left_ = storm;
+        storm_con_ = &con;
+        reader_update_ = reader_ui.gauge_update;
+        reader_ui.gauge_update = [](long done, long total) {
+            static const int kSizes[] = {14, 40, 12, 31, 18, 60, 26, 13, 33};
+            if (storm_left_ > 0) {
+                --storm_left_;
+                storm_con_->resize_now(storm_left_ == 0 ? 22 : kSizes[storm_left_ % 9]);
+            }
+            reader_update_(done, total);
+        };
+        con.key(TermKey::f3);  // ﾗｽﾄ
+        Shot shot;
+        con.action([&] {
+            for (int r = 1; r <= con.grid().rows(); ++r)
+                shot.rows.push_back(con.grid().row_text(r - 1).substr(0, 70) + " | " + con.grid().row_attrs(r - 1));
+        });
+        quit_keys();
+        title_list_run(0);
+        EXPECT_EQ(storm_left_, 0) << "the load was over before the storm";
+        return shot;
+    }
+};
+
+TEST_F(ResizeStormTest, FiftyResizesDuringALoadEndWithTheScreenOfTheLastSize) {
+    const Shot fresh = last_after(22, 0);
+    const Shot stormed = last_after(26, 50);
+    ASSERT_EQ(stormed.rows.size(), fresh.rows.size());
+    for (size_t r = 0; r < fresh.rows.size(); ++r) EXPECT_EQ(stormed.rows[r], fresh.rows[r]) << "row " << r + 1;
+}
+
+}  // namespace
+}  // namespace rova
