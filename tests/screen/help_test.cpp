@@ -1,9 +1,12 @@
 // The help pages: rows, key names from the key map in force, configured
 // labels and user command names, and paging with SPACE, TAB and ESC.
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/key_assign.h"
 #include "reader/read_driver.h"
 #include "screen/frame.h"
@@ -12,6 +15,7 @@
 #include "screen/keyboard.h"
 #include "screen/labels.h"
 #include "screen/navigation.h"
+#include "temp_dir.h"
 
 namespace rova {
 namespace {
@@ -71,6 +75,42 @@ TEST_F(HelpTest, KeyNamesFollowTheKeyMapInKeyCodeOrder) {
         for (uint8_t k : c.keys) settings.key_command_map[k] = c.command;
         EXPECT_EQ(sjis_to_utf8(help_key_names(c.command)), c.names);
     }
+}
+
+// samples/keys-pager.cfg pasted into a ROVA.CFG: the pager keys are bound,
+// every built-in key keeps its command (Space aside, which pages now), and
+// the help pages list the new keys.
+TEST_F(HelpTest, ThePagerKeyBlockAddsItsKeysToTheBuiltInOnes) {
+    std::ifstream in(std::string(ROVA_FIXTURES) + "/../../samples/keys-pager.cfg", std::ios::binary);
+    ASSERT_TRUE(in) << "samples/keys-pager.cfg";
+    std::stringstream block;
+    block << in.rdbuf();
+    TempDir tmp;
+    const std::string path = tmp.path() + "/ROVA.CFG";
+    std::ofstream(path, std::ios::binary) << "V1.80\n" << block.str();
+    char config_path[256];
+    std::snprintf(config_path, sizeof config_path, "%s", path.c_str());
+    ASSERT_EQ(load_config(config_path, sizeof config_path), kConfigRead);
+
+    const struct {
+        char key;
+        uint8_t command;
+    } pager[] = {{'q', 0x81}, {'?', 0x84}, {'/', 0x88}, {'n', 0xC4}, {'N', 0xC3}, {' ', 0x93},
+                 {'b', 0x92}, {'j', 0x91}, {'k', 0x90}, {'s', 0xFF}};
+    for (const auto& p : pager) EXPECT_EQ(lookup_command(static_cast<uint8_t>(p.key)), p.command) << p.key;
+    std::array<uint8_t, 256> builtin{};
+    key_map_set_defaults(builtin);
+    for (int k = 0; k < 256; ++k) {
+        // BS and TAB have no position in the block; Space is the pager's.
+        if (k == 0x08 || k == 0x09 || k == ' ') continue;
+        if (builtin[k]) {
+            EXPECT_EQ(lookup_command(static_cast<uint8_t>(k)), builtin[k]) << "key " << k;
+        }
+    }
+    EXPECT_EQ(sjis_to_utf8(help_key_names(0x81)), "q,PF1");  // in key code order
+    EXPECT_EQ(sjis_to_utf8(help_key_names(0x93)), "空白,→");
+    EXPECT_EQ(sjis_to_utf8(help_key_names(0xFF)), "s");
+    EXPECT_NE(text(0, row_of(0, 0x84)).find("ヘルプ"), std::string::npos);
 }
 
 TEST_F(HelpTest, ConfiguredLabelsAndUserCommandNamesGoIntoTheRows) {
