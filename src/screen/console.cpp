@@ -528,7 +528,11 @@ struct Gauge {
     int bar = 0;    // cells of the bar filled
     int lines = 0;  // text lines of the screen it was drawn on
     std::vector<Cell> under;
-} g_gauge;
+};
+Gauge g_gauge;
+// A gauge opened over another one (a load inside a long operation): the
+// outer one is in front again when the inner one closes.
+Gauge g_outer_gauge;
 
 // The window with its blank edges covers columns 11-69 of rows 5-9; one
 // column more on each side is kept for the double-byte characters that the
@@ -568,6 +572,12 @@ void gauge_follow_size() {
 
 void con_gauge_open(const char* title, bool escapable) {
     ConsoleDevice& d = con_device();
+    // Only a gauge still on the screen counts as the outer one: those of
+    // finished operations are not closed, their screens draw over them.
+    bool over_gauge = g_gauge.shown && g_gauge.lines == d.text_lines() && d.text_lines() >= 6;
+    for (int i = 0; over_gauge && kGaugeScale[i]; ++i)
+        over_gauge = d.grid().at(13 + i, 5).code == static_cast<uint8_t>(kGaugeScale[i]);
+    g_outer_gauge = over_gauge ? g_gauge : Gauge{};
     g_gauge.shown = true;
     g_gauge.title = title ? title : "";
     g_gauge.escapable = escapable;
@@ -604,6 +614,12 @@ void con_gauge_update(long done, long total) {
 void con_gauge_close() {
     if (!g_gauge.shown) return;
     g_gauge.shown = false;
+    if (g_outer_gauge.shown) {
+        g_gauge = g_outer_gauge;
+        g_outer_gauge.shown = false;
+        draw_gauge();
+        return;
+    }
     ConsoleDevice& d = con_device();
     // On a screen of another size the cells mean nothing: that screen
     // redraws itself.

@@ -390,6 +390,25 @@ TEST_F(FrameTest, TheReadersGaugeGoesWhenTheLoadEnds) {
     EXPECT_EQ(con.screen_text(), before);
 }
 
+// A load inside a long operation: its gauge goes, the operation's comes
+// back with its fill and goes on; a gauge long drawn over is no outer one.
+TEST_F(FrameTest, ALoadInsideAnOperationGivesItsGaugeBack) {
+    con_gauge_open(sj("検索中").c_str(), true);
+    con_gauge_update(25, 50);
+    const std::string searching = con.screen_text();
+    reader_ui.gauge_open(sj("ﾛｸﾞ読込中").c_str(), false);
+    reader_ui.gauge_update(1, 1);
+    EXPECT_EQ(con.screen_text(), searching);
+    EXPECT_EQ(con.attr_at(39, 7), color(34));
+    con_gauge_update(50, 50);
+    EXPECT_EQ(con.attr_at(64, 7), color(34));
+
+    con_clear_screen();  // the operation is over, its screen drawn again
+    reader_ui.gauge_open(sj("ﾛｸﾞ読込中").c_str(), false);
+    reader_ui.gauge_update(1, 1);
+    EXPECT_EQ(row(6), "");
+}
+
 // The terminal changes size under a gauge: the gauge is drawn again at
 // once, with its fill, and the screen below redraws itself at the next key
 // wait.
