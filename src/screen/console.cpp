@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings.h"
@@ -460,9 +461,23 @@ void con_notice(const char* text) {
 void con_plain_error(const char* text, const char* press_key) {
     // Where the driver's errors stand on the screens: column 10 of rows 5
     // and 6, in red.
+    // A text of several lines (a hint after the error) takes a row each,
+    // and the request follows below them.
     ConsoleDevice& d = con_device();
-    d.write_plain_at(10, 5, text ? text : "", 0x02, true);
-    d.write_plain_at(10, 6, press_key ? press_key : "", 0x02, true);
+    std::string_view rest = text ? text : "";
+    int row = 5;
+    for (;;) {
+        const size_t nl = rest.find('\n');
+        const std::string_view line = rest.substr(0, nl);
+        d.write_plain_at(10, row, line, 0x02, true);
+        // A line longer than the row goes on below (a Shift-JIS byte is a
+        // column; the terminal has at least 80).
+        row += static_cast<int>((9 + line.size() + CellGrid::kCols - 1) / CellGrid::kCols);
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    d.write_plain_at(10, row, press_key ? press_key : "", 0x02, true);
+    d.plain_cursor_to(1, row + 1);
 }
 
 void con_plain_prompt(const char* text) {

@@ -172,6 +172,10 @@ void ConsoleDevice::write_plain_at(int col, int row, std::string_view sjis, uint
     write_stdout(out);
 }
 
+void ConsoleDevice::plain_cursor_to(int col, int row) {
+    if (stdout_is_terminal()) write_stdout("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+}
+
 void ConsoleDevice::console_newline() {
     if (cur_row_ < text_lines_) {
         ++cur_row_;

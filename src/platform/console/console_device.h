@@ -108,6 +108,9 @@ public:
     // row blanked first when erase_row is set. Output that is no terminal
     // gets the text alone on a line.
     void write_plain_at(int col, int row, std::string_view sjis, uint8_t attr, bool erase_row);
+    // The plain terminal's cursor to a 1-based position (what follows, the
+    // shell's prompt after the run, starts there); nothing elsewhere.
+    void plain_cursor_to(int col, int row);
 
     // Keyboard buffer.
     KeyDefinitions& key_definitions() { return defs_; }
