@@ -16,12 +16,13 @@ cursor_row() {
         'NR >= 3 && NR <= last && index($0, "\033[7m") == 1 { print NR; exit }'
 }
 # Waits until ROVA has drawn its screen for a window of $1 rows: the header
-# on row 1, the labels on the last row, and nothing changing for a moment
-# (tmux shows the old frame cut to the new size until then).
+# on row 1, the labels ($2, those of the list by default) on the last row,
+# and nothing changing for a moment (tmux shows the old frame cut to the
+# new size until then).
 labels_on() {
-    local i last= now
+    local i last= now labels=${2:-1 終了}
     for ((i = 0; i < 200; i++)); do
-        if row 1 | grep -q 'ＲＯＶＡ' && row "$1" | grep -q '1 終了'; then
+        if row 1 | grep -q 'ＲＯＶＡ' && row "$1" | grep -q "$labels"; then
             now=$(plain)
             [ "$now" = "$last" ] && return 0
             last=$now
@@ -79,6 +80,38 @@ for ((r = 3; r <= 23; r++)); do [ -n "$(row $r | tr -d ' ')" ] || fail "list row
 [ -n "$(cursor_row 23)" ] || fail "no cursor on the page after the resize back"
 quit
 check_sane_terminal "the resizes"
+
+# --- the directory listing of ﾌｧｲﾙ# over the list, resized ---------------------
+mkdir -p "$work/logs"
+for n in 1 2 3; do cp "$work/DEMO.LOG" "$work/logs/LOG$n.LOG"; done
+listing() {
+    key S-F4 'ﾛｸﾞﾌｧｲﾙ名 ='
+    t send-keys -t "$session" -l "$work/logs/"
+    key Enter 'LOG3 +\.LOG'
+}
+# ESC leaves the listing for the prompt, ESC again the prompt; then quit.
+leave_listing() {
+    t send-keys -t "$session" Escape
+    for ((i = 0; i < 200; i++)); do screen | grep -q 'LOG3 +\.LOG' || break; sleep 0.1; done
+    t send-keys -t "$session" Escape
+    for ((i = 0; i < 200; i++)); do screen | grep -q 'ﾛｸﾞﾌｧｲﾙ名 =' || break; sleep 0.1; done
+    quit
+}
+start_in "$work" fresh30 DEMO.LOG
+wait_for 'ＲＯＶＡ'
+t resize-window -t fresh30 -x 80 -y 30
+labels_on 30
+listing
+fresh30=$(plain)
+leave_listing
+start_in "$work" listing DEMO.LOG
+wait_for 'ＲＯＶＡ'
+listing
+t resize-window -t listing -x 80 -y 30
+labels_on 30 '^IN1 '
+[ "$(plain)" = "$fresh30" ] || fail "the listing at 80x30 after a resize differs from one opened at 80x30:
+$(diff <(echo "$fresh30") <(plain))"
+leave_listing
 
 # --- kill -TSTP, then fg in a shell with job control ---------------------------
 session=job
