@@ -338,9 +338,11 @@ bool con_check_resize() {
     ConsoleDevice& d = con_device();
     if (!d.take_resized()) return false;
     screen_state.screen_lines = static_cast<int16_t>(d.text_lines());
-    // From a blank screen, as a fresh draw: whatever was drawn since the
-    // size changed (in the old layout) goes.
-    for (int r = 0; r < d.text_lines(); ++r) d.grid().fill(r, 0, CellGrid::kCols - 1, 0x07);
+    // A screen in front draws itself from a blank screen, as a fresh draw:
+    // whatever was drawn since the size changed (in the old layout) goes.
+    // Without one, what is shown stays.
+    if (screen_redraw_installed())
+        for (int r = 0; r < d.text_lines(); ++r) d.grid().fill(r, 0, CellGrid::kCols - 1, 0x07);
     screen_hooks.redraw();
     screen_hooks.show_key_labels(screen_state.label_bank);
     if (screen_state.message_shown == 1 && g_message_line[0]) {
@@ -460,9 +462,8 @@ void con_notice(const char* text) {
 
 void con_plain_error(const char* text, const char* press_key) {
     // Where the driver's errors stand on the screens: column 10 of rows 5
-    // and 6, in red.
-    // A text of several lines (a hint after the error) takes a row each,
-    // and the request follows below them.
+    // and 6, in red. A text of several lines (a hint after the error) takes
+    // a row each, and the request follows below them.
     ConsoleDevice& d = con_device();
     std::string_view rest = text ? text : "";
     int row = 5;
