@@ -509,6 +509,24 @@ int browse(std::string& text, bool* shown) {
 
 }  // namespace
 
+namespace {
+
+// The file-name prompt under the listing, for the redraw after a resize.
+struct AskedName {
+    const char* prompt;
+    const std::string* text;
+    void (*below)();
+} g_asked{};
+
+void redraw_prompt_line() {
+    if (g_asked.below) g_asked.below();
+    con_clear_message_line();
+    con_prompt(g_asked.prompt);
+    con_put_text(g_asked.text->c_str());
+}
+
+}  // namespace
+
 int browse_directory(std::string& text) {
     bool shown = false;
     return browse(text, &shown);
@@ -536,7 +554,16 @@ bool ask_log_file(const char* prompt, char* buf, std::size_t cap) {
         if (text == "\x1b") break;
 
         bool shown = false;
-        const int r = browse(text, &shown);
+        int r;
+        {
+            // While the listing is up, a resize draws the screen below, the
+            // prompt with the name on the message line, then the listing.
+            const std::string typed = text;  // as the prompt shows it
+            g_asked = {prompt, &typed, nullptr};
+            ScreenHookScope redraw(screen_hooks.redraw, redraw_prompt_line);
+            g_asked.below = redraw.below();
+            r = browse(text, &shown);
+        }
         // The listing was drawn over the screen: the screen comes back
         // before the prompt or the caller goes on.
         if (shown) screen_hooks.redraw();

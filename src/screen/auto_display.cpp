@@ -86,11 +86,15 @@ public:
                 timer_.start(auto_display_seconds(advance(), timer_.pace()));
                 continue;
             }
-            // After the last page: a short wait that no key cuts short.
+            // After the last page: a short wait before the next title, in
+            // which the keys of the status line still stop and pause.
             timer_.start(auto_display_seconds(5, timer_.pace()));
-            while (con_read_command_key(2) != kTimer) {
+            for (;;) {
+                const int w = con_read_command_key(2);
+                if (w == kTimer) return true;
+                if (w == kReturn || w == kEsc) return false;
+                if (w == kSpace) return pause();
             }
-            return true;
         }
     }
 

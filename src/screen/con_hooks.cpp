@@ -26,4 +26,6 @@ ScreenHooks screen_hooks = kDefaults;
 
 void screen_hooks_reset() { screen_hooks = kDefaults; }
 
+bool screen_redraw_installed() { return screen_hooks.redraw != kDefaults.redraw; }
+
 }  // namespace rova

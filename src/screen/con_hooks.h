@@ -37,6 +37,10 @@ extern ScreenHooks screen_hooks;
 
 void screen_hooks_reset();
 
+// Whether a screen has put its own redraw in: with the default, no screen
+// is in front that could draw itself again.
+bool screen_redraw_installed();
+
 // Sets one hook for as long as the guard lives and puts back what was there
 // when it goes: a screen puts its own redraw (the title list also its idle
 // work) over that of the screen below it.

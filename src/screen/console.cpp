@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/settings.h"
 #include "platform/console/break_state.h"
@@ -46,6 +48,10 @@ struct Output {
     int shown_cursor_col = -1, shown_cursor_row = -1;
     bool shown_cursor_on = false;
 } g_out;
+
+// The message on the message line, for the redraw after a resize: it stays
+// until the next key read, whatever size the screen has meanwhile.
+char g_message_line[CellGrid::kCols + 1] = {};
 
 uint8_t colour(int index) {
     if (index < 0 || index >= kColorCount) return 0x07;
@@ -171,6 +177,7 @@ void show_message(const char* text, bool wait) {
     }
     while (n < static_cast<size_t>(CellGrid::kCols)) line[n++] = ' ';
     line[n] = 0;
+    std::memcpy(g_message_line, line, sizeof g_message_line);
     con_set_attr(static_cast<uint8_t>(colour(38) + 8));
     con_put_text(line);
     con_normal();
@@ -331,8 +338,22 @@ bool con_check_resize() {
     ConsoleDevice& d = con_device();
     if (!d.take_resized()) return false;
     screen_state.screen_lines = static_cast<int16_t>(d.text_lines());
+    // A screen in front draws itself from a blank screen, as a fresh draw:
+    // whatever was drawn since the size changed (in the old layout) goes.
+    // Without one, what is shown stays.
+    if (screen_redraw_installed())
+        for (int r = 0; r < d.text_lines(); ++r) d.grid().fill(r, 0, CellGrid::kCols - 1, 0x07);
     screen_hooks.redraw();
     screen_hooks.show_key_labels(screen_state.label_bank);
+    if (screen_state.message_shown == 1 && g_message_line[0]) {
+        const int col = g_out.col, row = g_out.row;
+        const uint8_t attr = g_out.attr;
+        con_locate(1, screen_state.screen_lines - 1);
+        con_set_attr(static_cast<uint8_t>(colour(38) + 8));
+        con_put_text(g_message_line);
+        con_locate(col, row);
+        con_set_attr(attr);
+    }
     return true;
 }
 
@@ -353,6 +374,14 @@ void con_lines_toggle() {
     }
     screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
     con_cursor_off();
+}
+
+LineMode con_line_mode() { return con_device().line_mode(); }
+
+void con_line_mode_restore(LineMode mode) {
+    if (con_line_mode() == mode) return;
+    con_write(mode == LineMode::twenty ? "\x1b[=3l" : "\x1b[=2l");
+    con_clear_screen();
 }
 
 void con_start_line_mode(int mode) {
@@ -432,11 +461,28 @@ void con_notice(const char* text) {
 }
 
 void con_plain_error(const char* text, const char* press_key) {
-    con_write("\x1b[31m");
-    con_write(text);
-    con_write("\n");
-    con_write(press_key);
-    con_write("\x1b[0m\n");
+    // Where the driver's errors stand on the screens: column 10 of rows 5
+    // and 6, in red. A text of several lines (a hint after the error) takes
+    // a row each, and the request follows below them.
+    ConsoleDevice& d = con_device();
+    std::string_view rest = text ? text : "";
+    int row = 5;
+    for (;;) {
+        const size_t nl = rest.find('\n');
+        const std::string_view line = rest.substr(0, nl);
+        d.write_plain_at(10, row, line, 0x02, true);
+        // A line longer than the row goes on below (a Shift-JIS byte is a
+        // column; the terminal has at least 80).
+        row += static_cast<int>((9 + line.size() + CellGrid::kCols - 1) / CellGrid::kCols);
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    d.write_plain_at(10, row, press_key ? press_key : "", 0x02, true);
+    d.plain_cursor_to(1, row + 1);
+}
+
+void con_plain_prompt(const char* text) {
+    con_device().write_plain_at(1, screen_state.screen_lines - 1, text ? text : "", colour(37), true);
 }
 
 void con_clear_message_line() {
@@ -487,47 +533,148 @@ void con_draw_window(int col, int row, int height, int width, const char* title,
     con_normal();
 }
 
-void con_gauge_open(const char* title, bool escapable) {
-    con_draw_window(12, 5, 3, 55, title, escapable ? kEscToStop : "");
+namespace {
+
+// The gauge on the screen: what it shows, for drawing it again on a screen
+// of another size, and the cells it covers, to give them back.
+struct Gauge {
+    bool shown = false;
+    std::string title;
+    bool escapable = false;
+    int bar = 0;    // cells of the bar filled
+    int lines = 0;  // text lines of the screen it was drawn on
+    std::vector<Cell> under;
+};
+Gauge g_gauge;
+// A gauge opened over another one (a load inside a long operation): the
+// outer one is in front again when the inner one closes.
+Gauge g_outer_gauge;
+
+// The window with its blank edges covers columns 11-69 of rows 5-9; one
+// column more on each side is kept for the double-byte characters that the
+// edges cut.
+constexpr int kGaugeCol0 = 10, kGaugeCol1 = 70, kGaugeRow0 = 5, kGaugeRow1 = 9;
+
+void draw_gauge() {
+    con_draw_window(12, 5, 3, 55, g_gauge.title.c_str(), g_gauge.escapable ? kEscToStop : "");
     con_locate(14, 6);
     con_put_text(kGaugeScale);
     con_locate(14, 7);
     con_put_text(kGaugeBar);
-    con_flush();
-}
-
-void con_gauge_update(long done, long total) {
-    if (done == 0 || total == 0) {
-        con_locate(14, 7);
-        con_put_text(kGaugeBar);
-    } else {
-        if (done > total) done = total;
-        // 64-bit: byte counts of large logs times 50 overflow 32 bits.
-        const int n = static_cast<int>(static_cast<int64_t>(done) * 50 / total);
+    if (g_gauge.bar > 0) {
         char part[51];
-        std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(n));
-        part[n] = 0;
+        std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(g_gauge.bar));
+        part[g_gauge.bar] = 0;
         con_locate(15, 7);
         con_set_color(34);
         con_put_text(part);
         con_normal();
     }
+    g_gauge.lines = con_device().text_lines();
+}
+
+// A long operation reads no keys: a new size of the terminal is looked for
+// here. The screen went blank with it; the gauge is drawn again at once and
+// the screen below redraws itself at the next key wait.
+void gauge_follow_size() {
+    ConsoleDevice& d = con_device();
+    d.poll_size();
+    if (d.text_lines() == g_gauge.lines) return;
+    screen_state.screen_lines = static_cast<int16_t>(d.text_lines());
+    draw_gauge();
+}
+
+}  // namespace
+
+void con_gauge_open(const char* title, bool escapable) {
+    ConsoleDevice& d = con_device();
+    // Only a gauge still on the screen counts as the outer one: those of
+    // finished operations are not closed, their screens draw over them.
+    bool over_gauge = g_gauge.shown && g_gauge.lines == d.text_lines() && d.text_lines() >= 6;
+    for (int i = 0; over_gauge && kGaugeScale[i]; ++i)
+        over_gauge = d.grid().at(13 + i, 5).code == static_cast<uint8_t>(kGaugeScale[i]);
+    g_outer_gauge = over_gauge ? g_gauge : Gauge{};
+    g_gauge.shown = true;
+    g_gauge.title = title ? title : "";
+    g_gauge.escapable = escapable;
+    g_gauge.bar = 0;
+    g_gauge.under.clear();
+    for (int r = kGaugeRow0; r <= kGaugeRow1 && r <= d.text_lines(); ++r)
+        for (int c = kGaugeCol0; c <= kGaugeCol1; ++c) g_gauge.under.push_back(d.grid().at(c - 1, r - 1));
+    draw_gauge();
     con_flush();
+}
+
+void con_gauge_update(long done, long total) {
+    if (!g_gauge.shown) return;  // closed already: the load's last fill
+    if (done == 0 || total == 0) {
+        g_gauge.bar = 0;
+        con_locate(14, 7);
+        con_put_text(kGaugeBar);
+    } else {
+        if (done > total) done = total;
+        // 64-bit: byte counts of large logs times 50 overflow 32 bits.
+        g_gauge.bar = static_cast<int>(static_cast<int64_t>(done) * 50 / total);
+        char part[51];
+        std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(g_gauge.bar));
+        part[g_gauge.bar] = 0;
+        con_locate(15, 7);
+        con_set_color(34);
+        con_put_text(part);
+        con_normal();
+    }
+    gauge_follow_size();
+    con_flush();
+}
+
+void con_gauge_close() {
+    if (!g_gauge.shown) return;
+    g_gauge.shown = false;
+    if (g_outer_gauge.shown) {
+        g_gauge = g_outer_gauge;
+        g_outer_gauge.shown = false;
+        draw_gauge();
+        return;
+    }
+    ConsoleDevice& d = con_device();
+    // On a screen of another size the cells mean nothing: that screen
+    // redraws itself.
+    if (d.text_lines() != g_gauge.lines || d.resize_waiting()) return;
+    size_t i = 0;
+    for (int r = kGaugeRow0; r <= kGaugeRow1 && r <= d.text_lines(); ++r) {
+        for (int c = kGaugeCol0; c <= kGaugeCol1 && i < g_gauge.under.size(); ++c, ++i) {
+            const Cell& cell = g_gauge.under[i];
+            // Halves of characters that reach outside the kept columns
+            // were never touched.
+            if (cell.half == CellHalf::left && c < kGaugeCol1)
+                d.grid().put_pair(c - 1, r - 1, cell.code, g_gauge.under[i + 1].code, cell.attr);
+            else if (cell.half == CellHalf::single)
+                d.grid().put_byte(c - 1, r - 1, cell.code, cell.attr);
+        }
+    }
 }
 
 // --- child programs ------------------------------------------------------------
 
+namespace {
+LineMode g_child_mode = LineMode::full;  // the screens' line mode while a child runs
+}
+
 void con_child_begin() {
+    g_child_mode = con_line_mode();
     con_clear_screen();
     con_restore(0);
-    con_lines_restore(screen_state.start_lines);
+    con_line_mode_restore(LineMode::full);  // the mode the program started in
     con_cursor_on();
 }
 
+// The terminal may have another size now (the window was resized in the
+// shell): the set-up takes it, and the screens' line mode, not their old
+// line count, is put back.
 void con_child_end() {
     con_setup(0);
     con_clear_screen();
-    con_lines_restore(screen_state.screen_lines);
+    con_line_mode_restore(g_child_mode);
     screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
 }
 

@@ -69,6 +69,12 @@ void con_cursor_off();
 int con_screen_lines();
 void con_lines_toggle();
 void con_lines_restore(int n);
+// The line mode in force, and putting it back after something that changed
+// it (the help pages, the TYPE display, a child program). Unlike a line
+// count, the mode still means the same when the terminal has changed size
+// meanwhile. The screen is cleared when the mode changes.
+LineMode con_line_mode();
+void con_line_mode_restore(LineMode mode);
 // The line mode the start-up asks for: 1 the 20-line mode (the screen
 // cleared), 2 the full one, else the mode in force.
 void con_start_line_mode(int mode);
@@ -80,9 +86,13 @@ void con_message_wait(const char* text);
 void con_error_wait(const char* text);
 void con_prompt(const char* text);
 void con_notice(const char* text);
-// Before the set-up: text in red on the plain terminal, and below it the
-// request to press a key.
+// Before the set-up: text in red on the plain terminal at column 10 of row
+// 5, and below it the request to press a key (on output that is no
+// terminal, two lines).
 void con_plain_error(const char* text, const char* press_key);
+// While the terminal is handed back (the TYPE display): the prompt on the
+// message line, blanked first, in the prompt colour.
+void con_plain_prompt(const char* text);
 void con_clear_message_line();
 void con_erase_to_end(int col);
 
@@ -90,6 +100,9 @@ void con_erase_to_end(int col);
 void con_draw_window(int col, int row, int height, int width, const char* title, const char* footer);
 void con_gauge_open(const char* title, bool escapable);
 void con_gauge_update(long done, long total);
+// Takes the gauge away: the cells it covered come back (unless the screen
+// has changed size since, when the screen redraws itself anyway).
+void con_gauge_close();
 
 // Standard output of the program: console escape sequences (cursor
 // placement "\e[%d;%dH", "\e[2K", "\e[=2l"/"\e[=3l" line modes, "\e[=7l/h",

@@ -249,7 +249,13 @@ void reader_gauge_open(const char* title, bool escapable) {
     con_gauge_open(title, escapable);
 }
 
-void reader_gauge_update(long done, long total) { con_gauge_update(done, total); }
+// The reader fills its gauge (1 of 1) on every way out of a load: the gauge
+// then goes, so that what follows (the list, a message such as an empty
+// log's) is not drawn around its remains.
+void reader_gauge_update(long done, long total) {
+    con_gauge_update(done, total);
+    if (done == 1 && total == 1) con_gauge_close();
+}
 
 void titles_counter(long count) { con_show_counter(count); }
 

@@ -7,11 +7,13 @@
 // there and, again, into bytes 11 to 22 before "の呼び出し".
 #include "screen/help.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "config/settings.h"
 #include "screen/commands.h"
+#include "screen/con_hooks.h"
 #include "screen/console.h"
 #include "screen/frame.h"
 #include "screen/keyboard.h"
@@ -265,22 +267,58 @@ std::string help_key_names(uint8_t command) {
     return list;
 }
 
+namespace {
+
+// The pages being shown, for the redraw after a resize.
+struct HelpPages {
+    int in_view = 0;
+    int first = 0;     // first row of the page shown
+    int per_page = 1;  // rows a page
+
+    void layout() {
+        const int lines = screen_state.screen_lines;
+        const int page = first / per_page;
+        per_page = lines - 7 > 0 ? lines - 7 : 1;
+        // The same page number, or the last page when there are fewer now.
+        const int last_page = (help_row_count(in_view) - 1) / per_page;
+        first = std::min(page, last_page) * per_page;
+    }
+    void draw() {
+        con_clear_screen();
+        con_draw_header();
+        con_show_key_labels(0);
+        draw_page(in_view, first, per_page);
+        con_goto(1, 1);
+    }
+};
+HelpPages* g_help = nullptr;
+
+}  // namespace
+
 void help_show(int in_view) {
     ScreenState& ss = screen_state;
     con_clear_screen();
-    const int saved_lines = ss.screen_lines;
+    const LineMode saved_mode = con_line_mode();
     con_lines_restore(0);
     ss.screen_lines = static_cast<int16_t>(con_screen_lines());
-    const int per_page = ss.screen_lines - 7 > 0 ? ss.screen_lines - 7 : 1;
+    HelpPages pages;
+    pages.in_view = in_view;
+    pages.layout();
+    HelpPages* const outer = g_help;
+    g_help = &pages;
+    ScreenHookScope redraw(screen_hooks.redraw, [] {
+        g_help->layout();
+        g_help->draw();
+    });
     const int rows = help_row_count(in_view);
+    int& first = pages.first;
+    const int& per_page = pages.per_page;
     con_draw_header();
     con_show_key_labels(0);
 
-    int first = 0;
     for (bool leave = false; !leave;) {
         draw_page(in_view, first, per_page);
         con_goto(1, 1);
-        con_device().flush_input();
         for (bool turned = false; !turned && !leave;) {
             const uint8_t b = con_read_byte();
             if (b == 0x1B || b == 0x0D) {
@@ -296,8 +334,11 @@ void help_show(int in_view) {
             }
         }
     }
+    g_help = outer;
     con_clear_screen();
-    con_lines_restore(saved_lines);
+    // The line mode the screen below had, whatever size the terminal has
+    // taken meanwhile.
+    con_line_mode_restore(saved_mode);
     ss.screen_lines = static_cast<int16_t>(con_screen_lines());
 }
 

@@ -1,6 +1,7 @@
 #include "screen/line_editor.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/console/console_device.h"
 #include "platform/sjis.h"
@@ -33,6 +34,9 @@ private:
     void remove(int at, int n);
     void insert(const char* bytes, int n);
     void draw();
+    // After a resize: the screen below, then the prompt, the text and the
+    // input labels on the new message line.
+    void redraw();
     void erased() { con_erase_to_end(start_col_); }
     void delete_path_element();
     void toggle_mode();
@@ -47,7 +51,11 @@ private:
     int pos_ = 0;
     int start_col_ = 1;
     int pushed_ = -1;  // a byte read ahead that starts the next key
+    std::vector<Cell> prompt_;  // the message line left of the text: the prompt
+    void (*below_)() = nullptr;
 };
+
+Editor* g_editor = nullptr;
 
 uint8_t Editor::next_byte() {
     if (pushed_ >= 0) {
@@ -82,6 +90,25 @@ void Editor::draw() {
     con_goto(start_col_ + pos_, row);
 }
 
+void Editor::redraw() {
+    if (below_) below_();
+    ConsoleDevice& d = con_device();
+    const int row = screen_state.screen_lines - 1;
+    d.grid().fill(row - 1, 0, CellGrid::kCols - 1, con_attr());
+    for (size_t i = 0; i < prompt_.size(); ++i) {
+        const Cell& c = prompt_[i];
+        const int col = static_cast<int>(i);
+        if (c.half == CellHalf::left && i + 1 < prompt_.size())
+            d.grid().put_pair(col, row - 1, c.code, prompt_[i + 1].code, c.attr);
+        else if (c.half == CellHalf::single)
+            d.grid().put_byte(col, row - 1, c.code, c.attr);
+    }
+    screen_state.label_bank = 4;
+    screen_hooks.show_key_labels(4);
+    con_cursor_on();
+    draw();
+}
+
 void Editor::toggle_mode() {
     screen_state.insert_mode = !screen_state.insert_mode;
     screen_hooks.build_key_labels();
@@ -114,12 +141,20 @@ int Editor::run() {
     ScreenState& ss = screen_state;
     ConsoleDevice& d = con_device();
     start_col_ = con_col();
+    // The prompt in front of the text, as the caller wrote it, for a redraw.
+    const int prompt_row = ss.screen_lines - 1;
+    for (int c = 1; c < start_col_ && c <= CellGrid::kCols && prompt_row >= 1 && prompt_row <= d.text_lines(); ++c)
+        prompt_.push_back(d.grid().at(c - 1, prompt_row - 1));
+    Editor* const outer = g_editor;
+    g_editor = this;
+    ScreenHookScope redraw_scope(screen_hooks.redraw, [] { g_editor->redraw(); });
+    below_ = redraw_scope.below();
     const int16_t saved_mode = ss.screen_mode;
     ss.screen_mode = 8;
     screen_hooks.build_key_labels();
     ss.label_bank = 4;
     screen_hooks.show_key_labels(4);
-    d.flush_input();
+    // What was typed ahead is the text being typed: it is kept.
 
     text_[cap_] = 0;
     len_ = con_expand_env(text_, static_cast<size_t>(cap_) + 1);
@@ -229,6 +264,7 @@ int Editor::run() {
     const int bank = (saved_mode == 6 || saved_mode == 8) ? 4 : 0;
     ss.label_bank = static_cast<int8_t>(bank);
     screen_hooks.show_key_labels(bank);
+    g_editor = outer;
     return len_;
 }
 

@@ -158,7 +158,12 @@ void fill_rows(int from_row) {
     }
 }
 
-void redraw_hook() { list_redraw(); }
+// After a resize: the page, and what each pass of the key loop draws.
+void draw_status();
+void redraw_hook() {
+    list_redraw();
+    draw_status();
+}
 void load_all_hook() { ensure_titles_loaded(kTitleLimit); }
 void background_hook() { read_titles(settings.reread_count, kReadBackground); }
 
@@ -734,6 +739,13 @@ void list_redraw() {
     con_show_key_labels(0);
     screen_state.label_bank = 0;
     fit_page();
+    // A page that became shorter (a smaller terminal, a child program that
+    // came back to one) keeps the cursor on it, on its last row as after
+    // moving down to it.
+    if (L.current && !on_page(L.current)) {
+        L.page_top = back_shown(L.current, list_page_rows() - 1);
+        fit_page();
+    }
     int row = 3;
     for (TitleRecord* r = L.page_top; r && row <= last_text_row(); ++row) {
         draw_list_line(r, false);

@@ -32,7 +32,7 @@ void type_display(TitleRecord* rec) {
     const TitleInfo* info = title_info(rec);
     if (!info) return;
     const uint32_t start = info->start_pos, end = info->end_pos;
-    const int lines = screen_state.screen_lines;
+    const LineMode mode = con_line_mode();
     const UiHooks saved_hooks = ui_hooks;
 
     con_clear_screen();
@@ -69,14 +69,16 @@ void type_display(TitleRecord* rec) {
         }
         put(filter.finish());
     }
-    // The plain terminal, not the screen, is showing now.
-    put(std::string(kTerminalPlain) + "\r\n");
-    con_write(kPromptPressKey);
+    // The plain terminal, not the screen, is showing now: the prompt goes
+    // on its message line.
+    put(kTerminalPlain);
+    con_plain_prompt(kPromptPressKey);
     con_wait_key();
     con_setup(1);
     ui_hooks = saved_hooks;
     con_clear_screen();
-    con_lines_restore(lines);
+    // The screen's line mode again, whatever size the terminal has now.
+    con_line_mode_restore(mode);
     screen_state.screen_lines = static_cast<int16_t>(con_screen_lines());
 }
 

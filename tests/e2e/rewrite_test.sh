@@ -17,7 +17,8 @@ subject='題名：Photo exhibition'
 start_in "$work/logs" rw DEMO.LOG
 wait_for 'ＲＯＶＡ\(V4\.61H\)'
 # Title 8: the second mail itself (title 6 is its line in the mail list).
-# Keys go one at a time: the program drops keys typed ahead of a command.
+# Keys go one at a time, each after the screen it answers: this follows the
+# cursor row by row (keys typed ahead would count all the same).
 for n in 2 3 4 5 6 7 8; do key Down "^.{40,}[ ]+$n/ *[0-9]+ﾀｲﾄﾙ"; done
 key F6 '^d 2  Mari Ito'
 key E '元のﾛｸﾞﾌｧｲﾙを修正してもいいですか\(Y/N\)'

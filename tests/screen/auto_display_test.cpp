@@ -50,9 +50,9 @@ TEST_F(AutoDisplayTest, StepsAndTheWaitAfterATitle) {
         EXPECT_TRUE(rec(2)->flags & title_flag::read);
     });
     con.idle(5'000);
-    // After the last page, 3 seconds in which Return does nothing (a key
+    // After the last page, 3 seconds in which other keys do nothing (a key
     // counts as activity: the wait starts again from it).
-    con.key(TermKey::enter);
+    con.text("x");
     con.action([&] { EXPECT_EQ(row(3), "a-22"); });
     con.idle(2'000);
     con.action([&] { EXPECT_EQ(row(3), "a-22"); });
@@ -62,6 +62,20 @@ TEST_F(AutoDisplayTest, StepsAndTheWaitAfterATitle) {
     EXPECT_EQ(auto_display_run(rec(2)), rec(3));
     EXPECT_EQ(screen_state.screen_mode, 1);
     EXPECT_EQ(settings.auto_display_interval, 5);  // the pace is the user's again
+}
+
+// The status line says Return stops: so it does in the wait after a title
+// too, and ESC with it; the display stops on the title just shown.
+TEST_F(AutoDisplayTest, ReturnOrEscStopInTheWaitAfterATitle) {
+    load({{title_kind::forum_message, "first", lines("a", 3)}, {title_kind::forum_message, "second", lines("b", 3)}});
+    for (TermKey stop : {TermKey::enter, TermKey::esc}) {
+        con.idle(2'500);  // 3 lines at pace 5: the page stays 2 seconds, then the wait
+        con.action([&] { EXPECT_TRUE(rec(1)->flags & title_flag::read); });
+        con.key(stop);
+        EXPECT_EQ(auto_display_run(rec(1)), rec(1)) << static_cast<int>(stop);
+        EXPECT_EQ(screen_state.screen_mode, 1);
+        EXPECT_TRUE(con.script_done());
+    }
 }
 
 TEST_F(AutoDisplayTest, SpacePausesAndResumes) {

@@ -340,6 +340,23 @@ TEST_F(ConsoleTest, EraseToEndBlanksTheMessageLine) {
     EXPECT_EQ(con.cursor_col(), 9);
 }
 
+// Before the set-up the driver's errors stand where they stand on the
+// screens: column 10 of rows 5 and 6, in red, on the plain terminal.
+TEST_F(ConsoleTest, StartUpErrorsStandAtColumnTenOfRowsFiveAndSix) {
+    con_restore(0);
+    con.clear_output();
+    con_plain_error(sj("ROVA.CFGﾌｧｲﾙが見つかりません。").c_str(), sj("何かｷｰを押してください。").c_str());
+    EXPECT_EQ(con.stdout_text(), "\x1b[5;10H\x1b[2K\x1b[0;31mROVA.CFGﾌｧｲﾙが見つかりません。\x1b[0m"
+                                 "\x1b[6;10H\x1b[2K\x1b[0;31m何かｷｰを押してください。\x1b[0m\x1b[7;1H");
+    // A hint on a line of its own keeps its row; the request goes below.
+    con.clear_output();
+    con_plain_error(sj("見つかりません。\nrova --write-config").c_str(), sj("何か").c_str());
+    EXPECT_EQ(con.stdout_text(), "\x1b[5;10H\x1b[2K\x1b[0;31m見つかりません。\x1b[0m"
+                                 "\x1b[6;10H\x1b[2K\x1b[0;31mrova --write-config\x1b[0m"
+                                 "\x1b[7;10H\x1b[2K\x1b[0;31m何か\x1b[0m\x1b[8;1H");
+    ASSERT_EQ(con_setup(2), 1);
+}
+
 TEST_F(ConsoleTest, SetupWritesStartAndEndStringsRaw) {
     con_restore(0);
     std::strcpy(settings.console_start_string, "\x1b[>1h");

@@ -368,3 +368,67 @@ TEST_F(FrameTest, InstalledHooksDrawForTheReaderAndTheKeyReader) {
 
 }  // namespace
 }  // namespace rova
+
+namespace rova {
+namespace {
+
+// A load with the gauge ends with the gauge gone and what it covered back:
+// an empty log's message then stands on a clean screen, and a list loaded
+// to its end under the cursor shows its rows again.
+TEST_F(FrameTest, TheReadersGaugeGoesWhenTheLoadEnds) {
+    for (int r = 3; r <= 12; ++r) {
+        con_locate(1, r);
+        con_put_text(sj("行 " + std::to_string(r) + " のタイトル、長く続く行の中身").c_str());
+    }
+    const std::string before = con.screen_text();
+    reader_ui.gauge_open(sj("ﾛｸﾞ読込中(20Byte)").c_str(), false);
+    reader_ui.gauge_update(10, 20);
+    EXPECT_NE(row(6).find("0%   10"), std::string::npos) << row(6);
+    EXPECT_EQ(con.attr_at(15, 7), color(34));  // the bar, half filled
+    EXPECT_EQ(con.attr_at(40, 7), color(6));
+    reader_ui.gauge_update(1, 1);
+    EXPECT_EQ(con.screen_text(), before);
+}
+
+// A load inside a long operation: its gauge goes, the operation's comes
+// back with its fill and goes on; a gauge long drawn over is no outer one.
+TEST_F(FrameTest, ALoadInsideAnOperationGivesItsGaugeBack) {
+    con_gauge_open(sj("検索中").c_str(), true);
+    con_gauge_update(25, 50);
+    const std::string searching = con.screen_text();
+    reader_ui.gauge_open(sj("ﾛｸﾞ読込中").c_str(), false);
+    reader_ui.gauge_update(1, 1);
+    EXPECT_EQ(con.screen_text(), searching);
+    EXPECT_EQ(con.attr_at(39, 7), color(34));
+    con_gauge_update(50, 50);
+    EXPECT_EQ(con.attr_at(64, 7), color(34));
+
+    con_clear_screen();  // the operation is over, its screen drawn again
+    reader_ui.gauge_open(sj("ﾛｸﾞ読込中").c_str(), false);
+    reader_ui.gauge_update(1, 1);
+    EXPECT_EQ(row(6), "");
+}
+
+// The terminal changes size under a gauge: the gauge is drawn again at
+// once, with its fill, and the screen below redraws itself at the next key
+// wait.
+TEST_F(FrameTest, AGaugeFollowsANewSize) {
+    static int redraws = 0;
+    redraws = 0;
+    screen_hooks.redraw = [] { ++redraws; };
+    con_gauge_open(sj("検索中").c_str(), true);
+    con_gauge_update(25, 50);
+    const std::vector<std::string> gauge = {row(5), row(6), row(7), row(8), row(9)};
+    con.resize_now(16);
+    con_gauge_update(25, 50);
+    EXPECT_EQ(con.attr_at(39, 7), color(34));
+    EXPECT_EQ(screen_state.screen_lines, 15);
+    EXPECT_EQ((std::vector<std::string>{row(5), row(6), row(7), row(8), row(9)}), gauge);
+    EXPECT_EQ(redraws, 0);
+    con.text("x");
+    EXPECT_EQ(con_read_command_key(1), 'x');
+    EXPECT_EQ(redraws, 1);
+}
+
+}  // namespace
+}  // namespace rova

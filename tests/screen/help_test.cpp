@@ -1,16 +1,21 @@
 // The help pages: rows, key names from the key map in force, configured
 // labels and user command names, and paging with SPACE, TAB and ESC.
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/key_assign.h"
 #include "reader/read_driver.h"
 #include "screen/frame.h"
 #include "screen/headless_fixture.h"
 #include "screen/help.h"
+#include "screen/keyboard.h"
 #include "screen/labels.h"
 #include "screen/navigation.h"
+#include "temp_dir.h"
 
 namespace rova {
 namespace {
@@ -72,6 +77,42 @@ TEST_F(HelpTest, KeyNamesFollowTheKeyMapInKeyCodeOrder) {
     }
 }
 
+// samples/keys-pager.cfg pasted into a ROVA.CFG: the pager keys are bound,
+// every built-in key keeps its command (Space aside, which pages now), and
+// the help pages list the new keys.
+TEST_F(HelpTest, ThePagerKeyBlockAddsItsKeysToTheBuiltInOnes) {
+    std::ifstream in(std::string(ROVA_FIXTURES) + "/../../samples/keys-pager.cfg", std::ios::binary);
+    ASSERT_TRUE(in) << "samples/keys-pager.cfg";
+    std::stringstream block;
+    block << in.rdbuf();
+    TempDir tmp;
+    const std::string path = tmp.path() + "/ROVA.CFG";
+    std::ofstream(path, std::ios::binary) << "V1.80\n" << block.str();
+    char config_path[256];
+    std::snprintf(config_path, sizeof config_path, "%s", path.c_str());
+    ASSERT_EQ(load_config(config_path, sizeof config_path), kConfigRead);
+
+    const struct {
+        char key;
+        uint8_t command;
+    } pager[] = {{'q', 0x81}, {'?', 0x84}, {'/', 0x88}, {'n', 0xC4}, {'N', 0xC3}, {' ', 0x93},
+                 {'b', 0x92}, {'j', 0x91}, {'k', 0x90}, {'s', 0xFF}};
+    for (const auto& p : pager) EXPECT_EQ(lookup_command(static_cast<uint8_t>(p.key)), p.command) << p.key;
+    std::array<uint8_t, 256> builtin{};
+    key_map_set_defaults(builtin);
+    for (int k = 0; k < 256; ++k) {
+        // BS and TAB have no position in the block; Space is the pager's.
+        if (k == 0x08 || k == 0x09 || k == ' ') continue;
+        if (builtin[k]) {
+            EXPECT_EQ(lookup_command(static_cast<uint8_t>(k)), builtin[k]) << "key " << k;
+        }
+    }
+    EXPECT_EQ(sjis_to_utf8(help_key_names(0x81)), "q,PF1");  // in key code order
+    EXPECT_EQ(sjis_to_utf8(help_key_names(0x93)), "空白,→");
+    EXPECT_EQ(sjis_to_utf8(help_key_names(0xFF)), "s");
+    EXPECT_NE(text(0, row_of(0, 0x84)).find("ヘルプ"), std::string::npos);
+}
+
 TEST_F(HelpTest, ConfiguredLabelsAndUserCommandNamesGoIntoTheRows) {
     key_block_line(0, "81:ABC");
     key_block_line(11, "a2:<LOG/PREV");
@@ -122,6 +163,17 @@ TEST_F(HelpTest, PagesTurnWithSpaceAndTabAndEscLeaves) {
                                                 "space", "(4/4)", "tab", "-", "(4/4)", "tab", "-", "(3/4)", "tab",
                                                 "space"}));
     EXPECT_EQ(row(2), "") << "the screen is cleared on leaving";
+}
+
+// F4 and a space in one burst: the help opens on its second page.
+TEST_F(HelpTest, KeepsWhatWasTypedAhead) {
+    con.bytes("\x1bOS ");
+    ASSERT_EQ(con_read_command_key(0), 0x84);
+    con.action([this] { EXPECT_NE(row(2).find("(2/4)"), std::string::npos) << row(2); });
+    con.key(TermKey::esc);
+    list_state.list_active = true;
+    help_show(0);
+    EXPECT_TRUE(con.script_done());
 }
 
 TEST_F(HelpTest, FirstPageShowsHeadingsKeysAndTheJumpLine) {

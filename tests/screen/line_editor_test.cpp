@@ -37,6 +37,14 @@ TEST_F(LineEditorTest, TypesShiftJisText) {
     EXPECT_FALSE(con.cursor_shown());
 }
 
+// F8 and a word sent in one burst (typed fast, pasted, a slow link): the
+// word is the search text, nothing typed ahead is lost.
+TEST_F(LineEditorTest, KeepsWhatWasTypedAhead) {
+    con.bytes("\x1b[19~word\r");
+    EXPECT_EQ(con_read_command_key(0), 0x88);
+    EXPECT_EQ(edit(""), "word");
+}
+
 TEST_F(LineEditorTest, EditingKeys) {
     struct Step {
         const char* name;

@@ -387,6 +387,9 @@ TEST_F(TitleListTest, TypeShowsTheTitleThroughTheFilter) {
     EXPECT_EQ(raw.find("owned"), std::string::npos);
     EXPECT_EQ(raw.find("\x1b[?1049h"), std::string::npos);
     EXPECT_EQ(raw.find("T next"), std::string::npos);  // only this title
+    // The key prompt on the terminal's message line, in the prompt colour.
+    EXPECT_NE(con.stdout_text().find("\x1b[24;1H\x1b[2K\x1b[0;32m何かｷｰを押してください\x1b[0m"), std::string::npos)
+        << con.stdout_text();
     ASSERT_EQ(snaps_.size(), 1u);
     EXPECT_EQ(snaps_[0][3], " colours");  // the list is back
 }

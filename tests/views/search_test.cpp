@@ -143,6 +143,18 @@ TEST_F(SearchTest, AndThenOrThenNothingThenBackToNormal) {
     expect_store_sound();
 }
 
+// F8 and the word in one burst, as a fast typist or a paste sends them: the
+// word is not lost to the question, the list is narrowed to it.
+TEST_F(SearchTest, AWordTypedRightAfterF8IsTheSearchText) {
+    open_log(kFruit);
+    con.bytes("\x1b[19~pear\r");
+    settle();
+    snap();
+    run_list();
+    ASSERT_EQ(snaps_.size(), 1u);
+    EXPECT_NE(snaps_[0][23].find("2ﾀｲﾄﾙで発見"), std::string::npos) << snaps_[0][23];
+}
+
 // ESC while the filter scans: the titles scanned so far decide; other keys
 // typed meanwhile are dropped whole (a PF key too: quit, here).
 TEST_F(SearchTest, EscDuringTheScanKeepsWhatWasFound) {

@@ -153,6 +153,29 @@ void ConsoleDevice::write_console(const char* bytes, size_t n) {
     if (!plain.empty()) write_stdout(plain);
 }
 
+void ConsoleDevice::write_plain_at(int col, int row, std::string_view sjis, uint8_t attr, bool erase_row) {
+    const std::string utf8 = sjis_to_utf8(sjis);
+    if (!stdout_is_terminal()) {
+        write_stdout(utf8 + "\n");
+        return;
+    }
+    // FM colour order (blue bit 0, red bit 1, green bit 2) to ANSI.
+    const int c = attr & 7;
+    const int ansi = ((c & 1) << 2) | ((c & 2) >> 1) | ((c & 4) >> 1);
+    std::string out = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    if (erase_row) out += "\x1b[2K";
+    out += "\x1b[0";
+    if (attr & 0x08) out += ";7";
+    if (attr & 0x10) out += ";5";
+    if (attr & 0x20) out += ";4";
+    out += ";3" + std::to_string(ansi) + "m" + utf8 + "\x1b[0m";
+    write_stdout(out);
+}
+
+void ConsoleDevice::plain_cursor_to(int col, int row) {
+    if (stdout_is_terminal()) write_stdout("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+}
+
 void ConsoleDevice::console_newline() {
     if (cur_row_ < text_lines_) {
         ++cur_row_;
@@ -332,6 +355,9 @@ uint8_t ConsoleDevice::shift_state() {
 }
 
 bool ConsoleDevice::wait_key(int timeout_ms) {
+    // A new size is taken before further keys: they belong to the screen
+    // drawn for it.
+    if (resized_) return false;
     if (key_ready()) return true;
     if (resized_) return false;
     poll_input(timeout_ms);

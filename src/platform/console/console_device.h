@@ -80,6 +80,11 @@ public:
     bool too_small() const { return term_cols_ < kMinTermCols || term_rows_ < kMinTermRows; }
     // True once after the terminal changed its size.
     bool take_resized();
+    // Whether a new size waits to be taken, without taking it; poll_size
+    // first looks whether the terminal has one (a long operation that reads
+    // no keys asks so).
+    bool resize_waiting() const { return resized_; }
+    virtual void poll_size() {}
 
     CellGrid& grid() { return grid_; }
     const CellGrid& grid() const { return grid_; }
@@ -97,6 +102,15 @@ public:
     void write_console(const char* bytes, size_t n);
     void write_console(const std::string& s) { write_console(s.data(), s.size()); }
     uint8_t console_attr() const { return con_attr_; }
+    // Text on the plain terminal (before the set-up, or while it is handed
+    // back for the TYPE display), placed where the screens' layout puts it:
+    // Shift-JIS text at a 1-based column and row in an attribute byte, the
+    // row blanked first when erase_row is set. Output that is no terminal
+    // gets the text alone on a line.
+    void write_plain_at(int col, int row, std::string_view sjis, uint8_t attr, bool erase_row);
+    // The plain terminal's cursor to a 1-based position (what follows, the
+    // shell's prompt after the run, starts there); nothing elsewhere.
+    void plain_cursor_to(int col, int row);
 
     // Keyboard buffer.
     KeyDefinitions& key_definitions() { return defs_; }
@@ -140,6 +154,8 @@ protected:
     void set_term_size(int rows, int cols);
     // The bytes write_console() produces while inactive.
     virtual void write_stdout(const std::string& utf8) = 0;
+    // Whether write_stdout reaches a terminal that places the cursor.
+    virtual bool stdout_is_terminal() { return true; }
     // Sleeps (headless: lets the clock run).
     virtual void pause_ms(int ms) = 0;
     // The screens keep reading keys long after the run was asked to end:

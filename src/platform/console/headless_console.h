@@ -43,6 +43,15 @@ public:
     void idle(int64_t ms);                     // the user waits this long
     void action(std::function<void()> fn);     // runs when reached
     void resize(int rows, int cols = 80);
+    // The terminal has this size from the start, as if the program had
+    // been started in it (no resize is reported).
+    void start_size(int rows, int cols = 80) {
+        set_term_size(rows, cols);
+        take_resized();
+    }
+    // The terminal takes this size now, in the middle of whatever runs (an
+    // action of the script, a hook of a test).
+    void resize_now(int rows, int cols = 80) { set_term_size(rows, cols); }
     bool script_done() const { return script_.empty(); }
 
     // What the program showed and wrote.

@@ -208,6 +208,9 @@ public:
         return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
     bool keyboard_present() override { return active_ || ::isatty(STDIN_FILENO); }
+    void poll_size() override {
+        if (active_) check_size();
+    }
     const char* start_refusal() const override { return refusal_.empty() ? nullptr : refusal_.c_str(); }
 
 protected:
@@ -222,6 +225,10 @@ protected:
         std::fflush(stdout);
     }
     void pause_ms(int ms) override { ::poll(nullptr, 0, ms); }
+    // A terminal whose description can place the cursor (not TERM=dumb).
+    bool stdout_is_terminal() override {
+        return ::isatty(STDOUT_FILENO) && terminfo_load() && terminfo_string("cup");
+    }
 
 private:
     void install_signals();
