@@ -27,6 +27,7 @@ WANT = [
     "share/doc/rova/keys.md",
     "share/doc/rova/examples/ROVA.CFG",
     "share/doc/rova/examples/DEMO.LOG",
+    "share/doc/rova/examples/keys-pager.cfg",
 ]
 
 
