@@ -34,6 +34,7 @@
 #include "platform/heap.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/std_output.h"
 #include "platform/text.h"
 #include "reader/dirs.h"
@@ -80,6 +81,7 @@ constexpr char kFmtCannotEnterLogDir[] =
 
 void report_on_stderr(const char* format, const char* name);
 
+
 bool batch() { return run_options.batch_mode != 0; }
 bool tracking_unread() { return settings.read_tracking_mode == 1 || settings.read_tracking_mode == 2; }
 
@@ -96,6 +98,37 @@ std::string fill(const char* format, const char* value) {
         }
     }
     return out;
+}
+
+// The encodings of the logs and of the output files, from the switches, the
+// environment and ROVA.CFG (driver_run.h says in which order). A value of
+// ROVA.CFG that names no encoding is said and not used.
+void apply_encodings() {
+    if (!encoding_switches.output.empty()) {
+        sjis_copy_cut(settings.output_encoding, encoding_switches.output.c_str(), sizeof settings.output_encoding - 1);
+    } else if (OutputEncoding o; settings.output_encoding[0] && !parse_output_encoding(settings.output_encoding, &o)) {
+        show_startup_error(fill("出力文字コード=%s は使えません (log, sjis, utf-8, euc-jp)。"_sj, settings.output_encoding).c_str(),
+                           batch());
+        settings.output_encoding[0] = 0;
+    }
+    if (encoding_switches.log_given) {
+        if (encoding_switches.log)
+            log_set_forced_encoding(encoding_switches.log);
+        else
+            log_set_detection_only();
+        return;
+    }
+    std::optional<TextEncoding> log;
+    const std::string_view cfg = settings.log_encoding;
+    TextEncoding e;
+    if (!env_log_encoding() && !cfg.empty() && cfg != "auto" && cfg != "AUTO") {
+        if (parse_text_encoding(cfg, &e))
+            log = e;
+        else
+            show_startup_error(fill("文字コード=%s は使えません (auto, sjis, utf-8, euc-jp)。"_sj, settings.log_encoding).c_str(),
+                               batch());
+    }
+    log_set_forced_encoding(log);
 }
 
 // The start-up up to the screen: the places, the script, ROVA.CFG and the
@@ -134,6 +167,7 @@ bool start_up(int argc, char** argv) {
         sjis_copy_cut(settings.log_dir, driver_state.saved_dir, sizeof settings.log_dir - 1);
     }
     command_line_second_pass(argc, argv);  // also: start mode 8 keeps no read state
+    apply_encodings();
     return true;
 }
 
@@ -325,6 +359,8 @@ void end_of_run() {
     release_fold_table();
     settings_reset();  // frees the texts of the configuration
     ui_hooks_reset();
+    encoding_switches = {};
+    log_set_forced_encoding(std::nullopt);
 }
 
 // A failure of a run without a screen, on standard error (standard output
@@ -411,6 +447,8 @@ int load_stop_reason(long errors_before) {
     }
     return 0;
 }
+
+EncodingSwitches encoding_switches;
 
 const LogHandlers kProgramHandlers = {title_list_run, organize_log_batch};
 

@@ -8,10 +8,12 @@
 
 #include "archive/archive_export.h"
 #include "archive/archive_load.h"
+#include "config/version.h"
 #include "driver/command_line.h"
 #include "driver/driver_messages.h"
 #include "driver/driver_run.h"
 #include "driver/write_config.h"
+#include "output/export.h"
 #include "platform/encoding.h"
 #include "platform/std_output.h"
 #include "reader/log_file.h"
@@ -28,8 +30,9 @@ constexpr char kHelp[] =
     "Usage:  rova [switches...] [log files...]\n"
     "\n"
     "スイッチ / switches:\n"
-    "  -l FILE     スクリプトファイルを読む (script file)\n"
-    "  -L FILE     スクリプトファイルを読み、組み込みの認識だけを使う (-l と共に: 3)\n"
+    "  -l FILE     スクリプトの規則だけでログを読む (script file: its rules only)\n"
+    "  -L FILE     スクリプトの規則を先に、合わない行は組み込みの認識で (script rules first,\n"
+    "              then the built-in recognizers; -l と -L の両方: 組み込みだけ / both: built-in only)\n"
     "  -o, -O      大分類でログを整理する (batch: organize by major class)\n"
     "  -p, -P      詳細分類でログを整理する (batch: organize by detailed class)\n"
     "  -a, -A FILE ログファイルのリストを読む (list file of log names)\n"
@@ -48,9 +51,14 @@ constexpr char kHelp[] =
     "  --dump-titles LOG...   タイトルを TAB 区切りで出力 (print the title store)\n"
     "  --grep PATTERN LOG...  パターンを含む行を出力 (print matching lines)\n"
     "  --grep --jobs=N ...    N 個のワーカーで検索 (N workers; also ROVA_GREP_JOBS)\n"
+    "  --grep --log-encoding=ENC ...  ログの文字コードを決めて検索 (force the log encoding)\n"
     "  --export FORMAT LOG... 書き出す (export): jsonl, mbox (標準出力 / to stdout),\n"
     "                         maildir, html (--output のディレクトリ / into the directory)\n"
     "  --output PATH          --export の出力先 (file or directory of --export)\n"
+    "  --log-encoding=ENC     ログの文字コード: sjis, utf-8, euc-jp, auto (判定) (log encoding;\n"
+    "                         also ROVA_LOG_ENCODING, ROVA.CFG 文字コード)\n"
+    "  --output-encoding=ENC  コピー・出力ファイルの文字コード: log (ログと同じ), sjis (CR LF),\n"
+    "                         utf-8, euc-jp (LF) (output files; ROVA.CFG 出力文字コード)\n"
     "  --write-config [PATH]  既定の設定ファイルを書く。上書きはしない (write the commented\n"
     "                         default ROVA.CFG, default ~/.config/rova/ROVA.CFG; never overwrites)\n"
     "\n"
@@ -97,6 +105,40 @@ bool names_a_log(const std::vector<char*>& args) {
     }
     return false;
 }
+
+}  // namespace
+
+bool set_encoding_switch(bool log, const char* value) {
+    const char* name = log ? "--log-encoding" : "--output-encoding";
+    if (!value) {
+        std_errf("rova: %s needs a value\n", name);
+        return false;
+    }
+    if (log) {
+        TextEncoding e;
+        if (std::strcmp(value, "auto") == 0) {
+            encoding_switches.log_given = true;
+            encoding_switches.log.reset();
+            return true;
+        }
+        if (parse_text_encoding(value, &e)) {
+            encoding_switches.log_given = true;
+            encoding_switches.log = e;
+            return true;
+        }
+        std_errf("rova: %s=%s: use sjis, utf-8, euc-jp or auto\n", name, value);
+        return false;
+    }
+    OutputEncoding o;
+    if (parse_output_encoding(value, &o)) {
+        encoding_switches.output = value;
+        return true;
+    }
+    std_errf("rova: %s=%s: use log, sjis, utf-8 or euc-jp\n", name, value);
+    return false;
+}
+
+namespace {
 
 int run_export(const char* format_name, const char* output, std::vector<char*>& rest) {
     ExportFormat format;
@@ -195,6 +237,7 @@ void dump_title_store(std::FILE* out) {
 
 int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
     driver_connect_layers();
+    encoding_switches = {};
     std::vector<char*> rest;
     rest.push_back(argc > 0 ? argv[0] : const_cast<char*>("rova"));
     bool dump = false;
@@ -237,6 +280,21 @@ int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
         }
         if (std::strncmp(a, "--output=", 9) == 0) {
             output = a + 9;
+            continue;
+        }
+        if (std::strncmp(a, "--log-encoding", 14) == 0 || std::strncmp(a, "--output-encoding", 17) == 0) {
+            const bool is_log = a[2] == 'l';
+            const std::size_t n = is_log ? 14 : 17;
+            const char* value = nullptr;
+            if (a[n] == '=') {
+                value = a + n + 1;
+            } else if (a[n] == 0 && i + 1 < argc) {
+                value = argv[++i];
+            } else if (a[n] != 0) {
+                std_errf("rova: unknown option %s (rova --help)\n", a);
+                return 2;
+            }
+            if (!set_encoding_switch(is_log, value)) return 2;
             continue;
         }
         if (std::strcmp(a, "--grep") == 0) {

@@ -12,6 +12,9 @@
 //                          or an HTML site (archive/archive_export.h); it uses
 //                          the start-up and file loop of --dump-titles, each
 //                          load going to the export instead of the dump
+//   --log-encoding=ENC     sjis, utf-8, euc-jp or auto: the logs' encoding
+//   --output-encoding=ENC  log, sjis, utf-8 or euc-jp: that of the output files
+//                          (both also with the value as the next argument)
 //
 // --dump-titles prints one line per record in store order, from the first
 // record to the end-of-data record, hidden records and separators included,
@@ -39,6 +42,12 @@ void dump_title_store(std::FILE* out);
 
 // "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。" for a log of --dump-titles, on standard error.
 void dump_report_unreadable(const char* name);
+
+// --log-encoding / --output-encoding (log false) with its value into
+// encoding_switches (driver_run.h); "auto" for the log asks for detection
+// over the environment and ROVA.CFG. false after a message on standard
+// error for a missing or unknown value.
+bool set_encoding_switch(bool log, const char* value);
 
 void print_help(std::FILE* out);
 void print_version(std::FILE* out);

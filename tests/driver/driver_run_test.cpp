@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/hooks.h"
+#include "platform/text_codec.h"
 #include "reader/log_file.h"
 #include "reader/read_driver.h"
 #include "reader/reader_state.h"
@@ -374,6 +375,64 @@ TEST_F(DriverRunTest, BatchRunOrganizesAndDeletesTheFileNamedNotItsCaseTwin) {
     EXPECT_EQ(g_calls[0].log, lower);
     EXPECT_FALSE(fs::exists(lower));
     EXPECT_EQ(read_file(upper_twin), "MSG upper\r\n");
+}
+
+// Which encoding a log is read in: the switch, else ROVA_LOG_ENCODING, else
+// ROVA.CFG's 文字コード, else what the log shows. The log is EUC-JP: read as
+// anything else its title is not 日本語.
+TEST_F(DriverRunTest, LogEncodingFromSwitchEnvironmentConfigOrDetection) {
+    const std::string log = file("e.log", sjis_to_text(TextEncoding::euc_jp, utf8_to_sjis("MSG 日本語\r\n")));
+    const char* old_env = env_get("ROVA_LOG_ENCODING");
+    const std::optional<std::string> saved = old_env ? std::optional<std::string>(old_env) : std::nullopt;
+    const struct {
+        const char* name;
+        const char* switch_arg;  // nullptr: none
+        const char* env;
+        const char* cfg;
+        bool read_as_euc;
+    } cases[] = {
+        {"detected", nullptr, nullptr, "", true},
+        {"ROVA.CFG", nullptr, nullptr, "文字コード=sjis\r\n", false},
+        {"ROVA.CFG auto", nullptr, nullptr, "文字コード=auto\r\n", true},
+        {"environment over ROVA.CFG", nullptr, "euc-jp", "文字コード=sjis\r\n", true},
+        {"switch over both", "--log-encoding=sjis", "euc-jp", "文字コード=euc-jp\r\n", false},
+        {"switch auto over both", "--log-encoding=auto", "sjis", "文字コード=sjis\r\n", true},
+        {"switch, value apart", "--log-encoding", "sjis", "", true},  // followed by euc-jp
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_set("ROVA_LOG_ENCODING", c.env);
+        write_config(c.cfg);
+        std::vector<std::string> args{"--dump-titles"};
+        if (c.switch_arg) args.push_back(c.switch_arg);
+        if (c.switch_arg && std::strcmp(c.switch_arg, "--log-encoding") == 0) args.push_back("euc-jp");
+        args.push_back(log);
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        const auto rows = split_dump(out);
+        ASSERT_EQ(rows.size(), 2u) << out;
+        EXPECT_EQ(rows[0][10] == "日本語", c.read_as_euc) << rows[0][10];
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(log_forced_encoding(), std::nullopt) << "the run leaves nothing forced behind";
+    }
+    env_set("ROVA_LOG_ENCODING", saved ? saved->c_str() : nullptr);
+}
+
+TEST_F(DriverRunTest, BadEncodingValuesAreSaid) {
+    const std::string log = file("a.log", "MSG one\r\n");
+    std::string out, err;
+    EXPECT_EQ(run({"--log-encoding=latin1", "--dump-titles", log}, &out, &err), 2);
+    EXPECT_NE(err.find("--log-encoding=latin1"), std::string::npos) << err;
+    EXPECT_EQ(run({"--output-encoding=ucs2", "--dump-titles", log}, &out, &err), 2);
+    EXPECT_NE(err.find("--output-encoding=ucs2"), std::string::npos) << err;
+    EXPECT_EQ(run({"--dump-titles", log, "--output-encoding"}, &out, &err), 2);
+    EXPECT_NE(err.find("needs a value"), std::string::npos) << err;
+    // In ROVA.CFG: said, and the run goes on as without the line.
+    write_config("文字コード=latin1\r\n出力文字コード=ucs2\r\n");
+    EXPECT_EQ(run({"--dump-titles", log}, &out, &err), 0);
+    EXPECT_NE(err.find("文字コード=latin1"), std::string::npos) << err;
+    EXPECT_NE(err.find("出力文字コード=ucs2"), std::string::npos) << err;
+    EXPECT_EQ(split_dump(out).size(), 2u) << out;
 }
 
 }  // namespace
