@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "config/run_options.h"
@@ -83,6 +84,19 @@ void report_on_stderr(const char* format, const char* name);
 
 
 bool batch() { return run_options.batch_mode != 0; }
+
+// An interactive run: the logs named on the command line that could not be
+// read, and whether any log was shown. A run that shows none of them ends
+// with each one said on standard error (the screen is gone by then) and
+// exit code 1.
+std::vector<std::string> g_unreadable_named;
+bool g_log_shown = false;
+
+void note_unreadable(const char* name) {
+    for (const std::string& n : g_unreadable_named)
+        if (n == name) return;
+    g_unreadable_named.push_back(name);
+}
 bool tracking_unread() { return settings.read_tracking_mode == 1 || settings.read_tracking_mode == 2; }
 
 void startup_error_for_config(const char* text, int batch_run) { show_startup_error(text, batch_run != 0); }
@@ -211,8 +225,10 @@ int load_and_show(int direction, const LogHandlers& handlers) {
     if (!batch()) screen_prepare_file();
 
     if (log_open_file(log_files.current_index) != 0) {
-        const char* why = dos_is_special(log_files.current_log) ? kFmtNotPlainFile : kFmtCannotOpen;
-        show_error_wait(fill(why, log_files.current_base).c_str(), batch());
+        const Unreadable reason = why_unreadable(log_files.current_log);
+        const char* why = reason == Unreadable::special ? kFmtNotPlainFile : kFmtCannotOpen;
+        show_error_wait((fill(why, log_files.current_base) + unreadable_reason_sjis(reason)).c_str(), batch());
+        if (!batch()) note_unreadable(log_files.current_log);
         return file_unusable(direction, log_files.file_count == 1);
     }
     record_log_time();  // for the change watch after child programs
@@ -267,6 +283,7 @@ int load_and_show(int direction, const LogHandlers& handlers) {
         // A run that is ending shows no further log, and keeps its read
         // state as it was.
         const bool shown = !con_terminating();
+        g_log_shown = g_log_shown || shown;
         r = shown ? handlers.title_list(start_position(slot)) : 0;
         log_close();
         if (shown && tracking_unread() && !(run_options.option_flags & 2)) {
@@ -371,10 +388,7 @@ void report_on_stderr(const char* format, const char* name) {
 
 // --dump-titles: a log that cannot be read, on stderr; a FIFO or a device
 // says so.
-void report_unreadable(const char* name) {
-    if (!dos_is_special(name)) return dump_report_unreadable(name);
-    std_errf("rova: %s\n", sjis_to_utf8(fill(kFmtNotPlainFile, name)).c_str());
-}
+void report_unreadable(const char* name) { dump_report_unreadable(name); }
 
 bool copy_file(const char* from, const char* to) {
     DosFile in;
@@ -463,6 +477,8 @@ void driver_connect_layers() {
 
 int driver_run(int argc, char** argv, const LogHandlers& handlers) {
     driver_state_reset();
+    g_unreadable_named.clear();
+    g_log_shown = false;
     if (!start_up(argc, argv)) {
         end_of_run();
         return 0;
@@ -486,6 +502,15 @@ int driver_run(int argc, char** argv, const LogHandlers& handlers) {
         end_of_run();
         return 0;
     }
+    if (!batch() && !run_options.has_list_path) {
+        for (int i = 1; i < argc; ++i) {
+            if (switch_takes_value(argv[i])) {
+                ++i;
+                continue;
+            }
+            if (!is_switch(argv[i]) && why_unreadable(argv[i]) != Unreadable::none) note_unreadable(argv[i]);
+        }
+    }
     log_files.current_index = 1;
     if (!batch()) {
         if (tracking_unread() && load_unread_memory(settings.unread_file) != 0)
@@ -495,6 +520,10 @@ int driver_run(int argc, char** argv, const LogHandlers& handlers) {
     }
     file_loop(handlers);
     end_of_run();
+    if (!batch() && !g_log_shown && !g_unreadable_named.empty()) {
+        for (const std::string& name : g_unreadable_named) dump_report_unreadable(name.c_str());
+        note_exit_code(kExitUnreadable);
+    }
     return driver_state.exit_code;
 }
 

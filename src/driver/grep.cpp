@@ -39,6 +39,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "driver/long_options.h"
 #include "match/fold.h"
 #include "match/pattern.h"
 #include "platform/encoding.h"
@@ -464,7 +465,7 @@ void write_out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout
 void report(const char* name, FileResult r) {
     if (r != FileResult::cannot_open) return;
     std::fflush(stdout);
-    std_errf("rova: %s: cannot open the file\n", name);
+    dump_report_unreadable(name);
 }
 
 class DirectSink : public ChunkSink {

@@ -15,6 +15,8 @@
 #include "driver/write_config.h"
 #include "output/export.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/sjis_text.h"
 #include "platform/std_output.h"
 #include "reader/log_file.h"
 #include "store/title_store.h"
@@ -174,12 +176,36 @@ int run_export(const char* format_name, const char* output, std::vector<char*>& 
 
 void print_help(std::FILE* out) { std::fputs(kHelp, out); }
 
-void print_version(std::FILE* out) { std::fputs("ROVA 1.80\n", out); }
+void print_version(std::FILE* out) { std::fputs("ROVA " ROVA_VERSION "\n", out); }
 
-void dump_report_unreadable(const char* name) {
-    std::string text = kFmtCannotOpen;
-    text.replace(text.find("%s"), 2, name);
-    std_errf("rova: %s\n", sjis_to_utf8(text).c_str());
+Unreadable why_unreadable(const char* path) {
+    FileStatus st;
+    if (!path || !path[0] || !dos_stat(path, &st)) return Unreadable::missing;
+    if (st.is_dir) return Unreadable::directory;
+    if (!st.is_regular) return Unreadable::special;
+    if (!st.readable) return Unreadable::no_permission;
+    return Unreadable::none;
+}
+
+std::string unreadable_line(const char* name) {
+    const Unreadable why = why_unreadable(name);
+    // The name is a path as the shell gave it: only the message is converted.
+    std::string format = sjis_to_utf8(why == Unreadable::special ? kFmtNotPlainFile : kFmtCannotOpen);
+    format.replace(format.find("%s"), 2, name);
+    static const char* const kReasons[] = {"cannot be opened", "not found", "permission denied", "a directory",
+                                           "not a regular file"};
+    return "rova: " + format + " (" + kReasons[static_cast<int>(why)] + ")\n";
+}
+
+void dump_report_unreadable(const char* name) { std_errf("%s", unreadable_line(name).c_str()); }
+
+const char* unreadable_reason_sjis(Unreadable why) {
+    switch (why) {
+        case Unreadable::missing: return "(見つかりません)"_sj;
+        case Unreadable::no_permission: return "(読む権限がありません)"_sj;
+        case Unreadable::directory: return "(ディレクトリです)"_sj;
+        default: return "";
+    }
 }
 
 namespace {

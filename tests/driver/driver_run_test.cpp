@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "config/config_file.h"
+#include "config/version.h"
+#include "driver/grep.h"
 #include "driver/long_options.h"
 #include "driver_fixture.h"
 #include "platform/encoding.h"
@@ -208,9 +210,14 @@ TEST_F(DriverRunTest, DumpTitlesSaysWhenALoadStoppedEarly) {
 TEST_F(DriverRunTest, HelpVersionAndUnknownLongOptions) {
     std::string out, err;
     EXPECT_EQ(run({"--version"}, &out), 0);
-    EXPECT_EQ(out, "ROVA 1.80\n");
+    // The version of the screen's banner, "ＲＯＶＡ(V...)".
+    const std::string banner = sjis_to_utf8(kProgramBanner);
+    const std::size_t v = banner.find("(V");
+    ASSERT_NE(v, std::string::npos) << banner;
+    EXPECT_EQ(out, "ROVA " + banner.substr(v + 2, banner.find(')', v) - v - 2) + "\n");
+    EXPECT_EQ(out, "ROVA 4.61H\n");
     EXPECT_EQ(run({"-m", "--help", "x.log"}, &out), 0);
-    for (const char* s : {"-a", "-D", "-J", "-X", "-M", "--dump-titles", "--grep"})
+    for (const char* s : {"-a", "-D", "-J", "-X", "-M", "--dump-titles", "--grep", "--log-encoding", "--output-encoding"})
         EXPECT_NE(out.find(s), std::string::npos) << s;
     EXPECT_EQ(run({"--frobnicate"}, &out, &err), 2);
     EXPECT_NE(err.find("--frobnicate"), std::string::npos);
@@ -269,7 +276,7 @@ TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     g_calls.clear();
     EXPECT_EQ(run({"-o", path("d.log")}, &out), 0);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_NE(out.find("\x1b[31md.logﾌｧｲﾙがｵｰﾌﾟﾝできません。\x1b[0m"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[31md.logﾌｧｲﾙがｵｰﾌﾟﾝできません。(ディレクトリです)\x1b[0m"), std::string::npos) << out;
 }
 
 // A log directory that cannot be made or entered: nothing is organized
@@ -433,6 +440,40 @@ TEST_F(DriverRunTest, BadEncodingValuesAreSaid) {
     EXPECT_NE(err.find("文字コード=latin1"), std::string::npos) << err;
     EXPECT_NE(err.find("出力文字コード=ucs2"), std::string::npos) << err;
     EXPECT_EQ(split_dump(out).size(), 2u) << out;
+}
+
+// A log that cannot be read is said in one way by --dump-titles and --grep,
+// with the reason.
+TEST_F(DriverRunTest, UnreadableLogsSaidInTheSameWordsWithTheReason) {
+    fs::create_directories(dir_ / "dir.log");
+    ASSERT_EQ(::mkfifo(path("fifo.log").c_str(), 0600), 0);
+    const std::string locked = file("locked.log", "MSG x\r\n");
+    ::chmod(locked.c_str(), 0);
+    const struct {
+        std::string name;
+        std::string words;
+    } cases[] = {
+        {path("none.log"), "ﾌｧｲﾙがｵｰﾌﾟﾝできません。 (not found)"},
+        {path("dir.log"), "ﾌｧｲﾙがｵｰﾌﾟﾝできません。 (a directory)"},
+        {path("fifo.log"), "は通常のﾌｧｲﾙではありません。 (not a regular file)"},
+        {locked, "ﾌｧｲﾙがｵｰﾌﾟﾝできません。 (permission denied)"},
+    };
+    ::alarm(20);  // opening the FIFO would wait for a writer
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == locked && ::geteuid() == 0) continue;  // root reads it all the same
+        const std::string line = "rova: " + c.name + c.words + "\n";
+        EXPECT_EQ(unreadable_line(c.name.c_str()), line);
+        std::string out, err;
+        EXPECT_EQ(run({"--dump-titles", c.name}, &out, &err), 1);
+        EXPECT_EQ(err, line);
+        std::vector<std::string> g{"--grep", "x", c.name};
+        std::vector<char*> argv{g[0].data(), g[1].data(), g[2].data(), nullptr};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(grep_main(3, argv.data()), 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+    }
+    ::alarm(0);
 }
 
 }  // namespace
