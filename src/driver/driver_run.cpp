@@ -82,7 +82,6 @@ constexpr char kFmtCannotEnterLogDir[] =
 
 void report_on_stderr(const char* format, const char* name);
 
-
 bool batch() { return run_options.batch_mode != 0; }
 
 // An interactive run: the logs named on the command line that could not be
@@ -97,6 +96,7 @@ void note_unreadable(const char* name) {
         if (n == name) return;
     g_unreadable_named.push_back(name);
 }
+
 bool tracking_unread() { return settings.read_tracking_mode == 1 || settings.read_tracking_mode == 2; }
 
 void startup_error_for_config(const char* text, int batch_run) { show_startup_error(text, batch_run != 0); }
@@ -135,7 +135,9 @@ void apply_encodings() {
     std::optional<TextEncoding> log;
     const std::string_view cfg = settings.log_encoding;
     TextEncoding e;
-    if (!env_log_encoding() && !cfg.empty() && cfg != "auto" && cfg != "AUTO") {
+    const bool automatic = cfg.size() == 4 && (cfg[0] | 0x20) == 'a' && (cfg[1] | 0x20) == 'u' &&
+                           (cfg[2] | 0x20) == 't' && (cfg[3] | 0x20) == 'o';
+    if (!env_log_encoding() && !cfg.empty() && !automatic) {
         if (parse_text_encoding(cfg, &e))
             log = e;
         else
