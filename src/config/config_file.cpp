@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/hooks.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 
 namespace rova {
@@ -289,6 +290,14 @@ constinit const KeywordRow kKeywordTable[] = {
     {"INET-To", BLOCK(inet_block, 0),
      "返信先を探すヘッダ名 1〜9",
      "header names searched for the reply address, 1-9"},
+    {"文字コード"_sj, TEXT(log_encoding, "auto", nullptr),
+     "ログの文字コード auto:判定する sjis utf-8 euc-jp (--log-encoding と ROVA_LOG_ENCODING が優先)",
+     "encoding of the logs: auto detects; sjis, utf-8, euc-jp (--log-encoding and ROVA_LOG_ENCODING win)"},
+    {"出力文字コード"_sj, TEXT(output_encoding, "log", nullptr),
+     "コピー・切り出し・タイトル出力・印刷・発言ファイルの文字コード log:ログと同じ (改行も) "
+     "sjis:CR LF utf-8,euc-jp:LF (--output-encoding が優先)",
+     "encoding of copies, cut-outs, title output, print and post files: log as the log (and its line ends); "
+     "sjis with CR LF; utf-8, euc-jp with LF (--output-encoding wins)"},
 };
 
 #undef NUMBER

@@ -6,6 +6,7 @@
 
 #include "platform/encoding.h"
 #include "platform/sjis.h"
+#include "platform/text_codec.h"
 
 namespace rova {
 namespace {
@@ -21,54 +22,8 @@ bool is_ascii(std::string_view s) {
 
 bool is_cont(uint8_t c) { return c >= 0x80 && c <= 0xBF; }
 
-// Length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0.
 std::size_t utf8_length(std::string_view s, std::size_t i) {
-    const auto at = [&](std::size_t k) { return i + k < s.size() ? static_cast<uint8_t>(s[i + k]) : 0; };
-    const uint8_t c = at(0);
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return is_cont(at(1)) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const uint8_t lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        return at(1) >= lo && at(1) <= hi && is_cont(at(2)) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const uint8_t lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        return at(1) >= lo && at(1) <= hi && is_cont(at(2)) && is_cont(at(3)) ? 4 : 0;
-    }
-    return 0;
-}
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = utf8_length(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-// Every byte of 80h and above is half of a pair or a half-width katakana.
-bool valid_sjis(std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<uint8_t>(s[i]);
-        if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) continue;
-        if (!sjis_is_lead(c) || i + 1 >= s.size() || !sjis_is_trail(static_cast<uint8_t>(s[i + 1])))
-            return false;
-        ++i;
-    }
-    return true;
-}
-
-// Japanese text in UTF-8 is made of three-byte sequences. A line of two-byte
-// sequences only that is valid Shift-JIS as well is most likely half-width
-// katakana in Shift-JIS ("ﾃｽ" is the UTF-8 form of "ý"): it is no sign of
-// UTF-8.
-bool looks_utf8(std::string_view s) {
-    if (!valid_utf8(s)) return false;
-    for (char c : s)
-        if (static_cast<uint8_t>(c) >= 0xE0) return true;
-    return !valid_sjis(s);
+    return utf8_sequence_length(reinterpret_cast<const uint8_t*>(s.data()) + i, s.size() - i);
 }
 
 std::size_t sjis_chars(std::string_view s) {

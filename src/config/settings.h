@@ -116,6 +116,8 @@ struct Settings {
     uint8_t list_hide_system;
     uint8_t post_per_title;
     uint8_t inet_mode;
+    char log_encoding[16];     // "文字コード": auto, sjis, utf-8, euc-jp
+    char output_encoding[16];  // "出力文字コード": log, sjis, utf-8, euc-jp
 
     // Tables filled by blocks.
     std::array<uint8_t, kColorCount> color_table;

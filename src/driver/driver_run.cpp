@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "config/run_options.h"
@@ -34,6 +35,7 @@
 #include "platform/heap.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/std_output.h"
 #include "platform/text.h"
 #include "reader/dirs.h"
@@ -81,6 +83,20 @@ constexpr char kFmtCannotEnterLogDir[] =
 void report_on_stderr(const char* format, const char* name);
 
 bool batch() { return run_options.batch_mode != 0; }
+
+// An interactive run: the logs named on the command line that could not be
+// read, and whether any log was shown. A run that shows none of them ends
+// with each one said on standard error (the screen is gone by then) and
+// exit code 1.
+std::vector<std::string> g_unreadable_named;
+bool g_log_shown = false;
+
+void note_unreadable(const char* name) {
+    for (const std::string& n : g_unreadable_named)
+        if (n == name) return;
+    g_unreadable_named.push_back(name);
+}
+
 bool tracking_unread() { return settings.read_tracking_mode == 1 || settings.read_tracking_mode == 2; }
 
 void startup_error_for_config(const char* text, int batch_run) { show_startup_error(text, batch_run != 0); }
@@ -96,6 +112,39 @@ std::string fill(const char* format, const char* value) {
         }
     }
     return out;
+}
+
+// The encodings of the logs and of the output files, from the switches, the
+// environment and ROVA.CFG (driver_run.h says in which order). A value of
+// ROVA.CFG that names no encoding is said and not used.
+void apply_encodings() {
+    if (!encoding_switches.output.empty()) {
+        sjis_copy_cut(settings.output_encoding, encoding_switches.output.c_str(), sizeof settings.output_encoding - 1);
+    } else if (OutputEncoding o; settings.output_encoding[0] && !parse_output_encoding(settings.output_encoding, &o)) {
+        show_startup_error(fill("出力文字コード=%s は使えません (log, sjis, utf-8, euc-jp)。"_sj, settings.output_encoding).c_str(),
+                           batch());
+        settings.output_encoding[0] = 0;
+    }
+    if (encoding_switches.log_given) {
+        if (encoding_switches.log)
+            log_set_forced_encoding(encoding_switches.log);
+        else
+            log_set_detection_only();
+        return;
+    }
+    std::optional<TextEncoding> log;
+    const std::string_view cfg = settings.log_encoding;
+    TextEncoding e;
+    const bool automatic = cfg.size() == 4 && (cfg[0] | 0x20) == 'a' && (cfg[1] | 0x20) == 'u' &&
+                           (cfg[2] | 0x20) == 't' && (cfg[3] | 0x20) == 'o';
+    if (!env_log_encoding() && !cfg.empty() && !automatic) {
+        if (parse_text_encoding(cfg, &e))
+            log = e;
+        else
+            show_startup_error(fill("文字コード=%s は使えません (auto, sjis, utf-8, euc-jp)。"_sj, settings.log_encoding).c_str(),
+                               batch());
+    }
+    log_set_forced_encoding(log);
 }
 
 // The start-up up to the screen: the places, the script, ROVA.CFG and the
@@ -134,6 +183,7 @@ bool start_up(int argc, char** argv) {
         sjis_copy_cut(settings.log_dir, driver_state.saved_dir, sizeof settings.log_dir - 1);
     }
     command_line_second_pass(argc, argv);  // also: start mode 8 keeps no read state
+    apply_encodings();
     return true;
 }
 
@@ -177,8 +227,10 @@ int load_and_show(int direction, const LogHandlers& handlers) {
     if (!batch()) screen_prepare_file();
 
     if (log_open_file(log_files.current_index) != 0) {
-        const char* why = dos_is_special(log_files.current_log) ? kFmtNotPlainFile : kFmtCannotOpen;
-        show_error_wait(fill(why, log_files.current_base).c_str(), batch());
+        const Unreadable reason = why_unreadable(log_files.current_log);
+        const char* why = reason == Unreadable::special ? kFmtNotPlainFile : kFmtCannotOpen;
+        show_error_wait((fill(why, log_files.current_base) + unreadable_reason_sjis(reason)).c_str(), batch());
+        if (!batch()) note_unreadable(log_files.current_log);
         return file_unusable(direction, log_files.file_count == 1);
     }
     record_log_time();  // for the change watch after child programs
@@ -233,6 +285,7 @@ int load_and_show(int direction, const LogHandlers& handlers) {
         // A run that is ending shows no further log, and keeps its read
         // state as it was.
         const bool shown = !con_terminating();
+        g_log_shown = g_log_shown || shown;
         r = shown ? handlers.title_list(start_position(slot)) : 0;
         log_close();
         if (shown && tracking_unread() && !(run_options.option_flags & 2)) {
@@ -325,6 +378,8 @@ void end_of_run() {
     release_fold_table();
     settings_reset();  // frees the texts of the configuration
     ui_hooks_reset();
+    encoding_switches = {};
+    log_set_forced_encoding(std::nullopt);
 }
 
 // A failure of a run without a screen, on standard error (standard output
@@ -335,10 +390,7 @@ void report_on_stderr(const char* format, const char* name) {
 
 // --dump-titles: a log that cannot be read, on stderr; a FIFO or a device
 // says so.
-void report_unreadable(const char* name) {
-    if (!dos_is_special(name)) return dump_report_unreadable(name);
-    std_errf("rova: %s\n", sjis_to_utf8(fill(kFmtNotPlainFile, name)).c_str());
-}
+void report_unreadable(const char* name) { dump_report_unreadable(name); }
 
 bool copy_file(const char* from, const char* to) {
     DosFile in;
@@ -412,6 +464,8 @@ int load_stop_reason(long errors_before) {
     return 0;
 }
 
+EncodingSwitches encoding_switches;
+
 const LogHandlers kProgramHandlers = {title_list_run, organize_log_batch};
 
 void driver_connect_layers() {
@@ -425,6 +479,8 @@ void driver_connect_layers() {
 
 int driver_run(int argc, char** argv, const LogHandlers& handlers) {
     driver_state_reset();
+    g_unreadable_named.clear();
+    g_log_shown = false;
     if (!start_up(argc, argv)) {
         end_of_run();
         return 0;
@@ -448,6 +504,15 @@ int driver_run(int argc, char** argv, const LogHandlers& handlers) {
         end_of_run();
         return 0;
     }
+    if (!batch() && !run_options.has_list_path) {
+        for (int i = 1; i < argc; ++i) {
+            if (switch_takes_value(argv[i])) {
+                ++i;
+                continue;
+            }
+            if (!is_switch(argv[i]) && why_unreadable(argv[i]) != Unreadable::none) note_unreadable(argv[i]);
+        }
+    }
     log_files.current_index = 1;
     if (!batch()) {
         if (tracking_unread() && load_unread_memory(settings.unread_file) != 0)
@@ -457,6 +522,10 @@ int driver_run(int argc, char** argv, const LogHandlers& handlers) {
     }
     file_loop(handlers);
     end_of_run();
+    if (!batch() && !g_log_shown && !g_unreadable_named.empty()) {
+        for (const std::string& name : g_unreadable_named) dump_report_unreadable(name.c_str());
+        note_exit_code(kExitUnreadable);
+    }
     return driver_state.exit_code;
 }
 

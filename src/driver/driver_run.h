@@ -6,8 +6,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/text_codec.h"
 
 namespace rova {
+
+// The encodings asked for by --log-encoding and --output-encoding (empty
+// when not given). run_with_long_options sets them before the run; the
+// start-up applies them over ROVA.CFG, and the end of the run empties them.
+// The log's encoding: the switch, else ROVA_LOG_ENCODING, else "文字コード"
+// of ROVA.CFG, else what the log shows (reader/log_file.h); the switch's
+// "auto" is what the log shows, whatever the environment and ROVA.CFG say. The output's:
+// the switch, else "出力文字コード" (output/export.h).
+struct EncodingSwitches {
+    bool log_given = false;           // --log-encoding was given ...
+    std::optional<TextEncoding> log;  // ... with this encoding, or auto (detection)
+    std::string output;  // a value parse_output_encoding takes
+};
+extern EncodingSwitches encoding_switches;
 
 // What the file loop hands a loaded log to: the title list in an interactive
 // run (title_list_run's start position in, its result out), log

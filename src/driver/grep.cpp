@@ -29,6 +29,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +39,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "driver/long_options.h"
 #include "match/fold.h"
 #include "match/pattern.h"
 #include "platform/encoding.h"
@@ -45,6 +47,8 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/std_output.h"
+#include "platform/text_codec.h"
+#include "reader/log_file.h"
 
 namespace rova {
 
@@ -236,6 +240,9 @@ public:
     }
     void close() { file_.close(); }
     void set_filter(const FirstBytes& f) { filter_.set(f); }
+    // A log converted line by line is searched whole: the filter knows
+    // only the Shift-JIS forms of the pattern.
+    void use_filter(bool on) { filter_off_ = !on; }
 
     // The next line that may match, without its LF, zero-terminated (the
     // text may be changed by the caller), and its length; false at the end.
@@ -246,7 +253,7 @@ public:
             std::size_t hint = 0;
             char* p = block_.data() + pos_;
             std::size_t avail = end_ - pos_;
-            if (filter_.on() && !gathering_ && avail) {
+            if (filter_.on() && !filter_off_ && !gathering_ && avail) {
                 // The whole lines left in the block: those without a
                 // sequence are counted and passed over.
                 if (const void* last = memrchr(p, '\n', avail)) {
@@ -333,6 +340,7 @@ private:
     unsigned long line_no_ = 0;
     std::size_t hint_ = 0;
     BlockFilter filter_;
+    bool filter_off_ = false;
 };
 
 // ------------------------------------------------------------ output
@@ -405,20 +413,39 @@ struct Worker {
 };
 
 FileResult grep_file(Worker& wk, const char* name, ChunkSink& sink, bool* found) {
-    if (!wk.reader.open(name)) return FileResult::cannot_open;
+    // The encoding as the loader takes it (reader/log_file.h).
+    TextEncoding enc = TextEncoding::sjis;
+    bool crlf = true;
+    if (!log_detect_file(name, &enc, &crlf) || !wk.reader.open(name)) return FileResult::cannot_open;
+    const bool converted = enc != TextEncoding::sjis;
+    wk.reader.use_filter(!converted);
     std::string chunk;
     chunk.reserve(kChunkSize + 4096);
+    std::string sjis;
     const std::size_t name_len = std::strlen(name);
     char* line;
     std::size_t len;
     while (wk.reader.next(&line, &len)) {
-        if (pattern_searcher_contains(&wk.searcher, line + wk.reader.hint())) {
+        const char* text = line + wk.reader.hint();
+        if (converted) {
+            sjis.clear();
+            log_line_to_sjis(enc, std::string_view(line, len), &sjis);
+            text = sjis.c_str();
+        }
+        if (pattern_searcher_contains(&wk.searcher, text)) {
             *found = true;
             char number[32];
             const int n = std::snprintf(number, sizeof number, ":%lu:", wk.reader.line_no());
             chunk.append(name, name_len);
             chunk.append(number, static_cast<std::size_t>(n));
-            put_utf8(chunk, line, len);
+            // A UTF-8 log's own bytes are the line, with every character
+            // CP932 lacks.
+            if (enc == TextEncoding::utf8)
+                chunk.append(line, len);
+            else if (converted)
+                put_utf8(chunk, sjis.data(), sjis.size());
+            else
+                put_utf8(chunk, line, len);
             chunk.push_back('\n');
             if (chunk.size() >= kChunkSize) {
                 sink.take(std::move(chunk));
@@ -438,7 +465,7 @@ void write_out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout
 void report(const char* name, FileResult r) {
     if (r != FileResult::cannot_open) return;
     std::fflush(stdout);
-    std_errf("rova: %s: cannot open the file\n", name);
+    dump_report_unreadable(name);
 }
 
 class DirectSink : public ChunkSink {
@@ -593,18 +620,45 @@ int jobs_from(const char* text) {
 int grep_main(int argc, char** argv) {
     int first = 1;
     int jobs = 0;
-    if (argc > 1 && std::strncmp(argv[1], "--jobs=", 7) == 0) {
-        jobs = jobs_from(argv[1] + 7);
-        if (jobs == 0) {
-            std_errf("rova: --jobs needs a number of 1 or more\n");
-            return 2;
+    bool log_given = false;
+    std::optional<TextEncoding> log_encoding;
+    for (; first < argc; ++first) {
+        const char* a = argv[first];
+        if (std::strncmp(a, "--jobs=", 7) == 0) {
+            jobs = jobs_from(a + 7);
+            if (jobs == 0) {
+                std_errf("rova: --jobs needs a number of 1 or more\n");
+                return 2;
+            }
+        } else if (std::strncmp(a, "--log-encoding=", 15) == 0) {
+            TextEncoding e;
+            if (std::strcmp(a + 15, "auto") == 0) {
+                log_encoding.reset();
+            } else if (parse_text_encoding(a + 15, &e)) {
+                log_encoding = e;
+            } else {
+                std_errf("rova: %s: use sjis, utf-8, euc-jp or auto\n", a);
+                return 2;
+            }
+            log_given = true;
+        } else {
+            break;
         }
-        first = 2;
     }
     if (argc < first + 2) {
-        std_errf("usage: rova --grep [--jobs=N] PATTERN LOG...\n");
+        std_errf("usage: rova --grep [--jobs=N] [--log-encoding=ENC] PATTERN LOG...\n");
         return 2;
     }
+    // Set before the workers start (they only read it), and undone at the end.
+    struct ForcedEncoding {
+        ForcedEncoding(bool given, std::optional<TextEncoding> e) {
+            if (given && e)
+                log_set_forced_encoding(e);
+            else if (given)
+                log_set_detection_only();
+        }
+        ~ForcedEncoding() { log_set_forced_encoding(std::nullopt); }
+    } forced(log_given, log_encoding);
     if (jobs == 0) {
         if (const char* v = env_get("ROVA_GREP_JOBS"); v && *v) {
             jobs = jobs_from(v);

@@ -8,11 +8,15 @@
 
 #include "archive/archive_export.h"
 #include "archive/archive_load.h"
+#include "config/version.h"
 #include "driver/command_line.h"
 #include "driver/driver_messages.h"
 #include "driver/driver_run.h"
 #include "driver/write_config.h"
+#include "output/export.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/sjis_text.h"
 #include "platform/std_output.h"
 #include "reader/log_file.h"
 #include "store/title_store.h"
@@ -28,8 +32,9 @@ constexpr char kHelp[] =
     "Usage:  rova [switches...] [log files...]\n"
     "\n"
     "スイッチ / switches:\n"
-    "  -l FILE     スクリプトファイルを読む (script file)\n"
-    "  -L FILE     スクリプトファイルを読み、組み込みの認識だけを使う (-l と共に: 3)\n"
+    "  -l FILE     スクリプトの規則だけでログを読む (script file: its rules only)\n"
+    "  -L FILE     スクリプトの規則を先に、合わない行は組み込みの認識で (script rules first,\n"
+    "              then the built-in recognizers; -l と -L の両方: 組み込みだけ / both: built-in only)\n"
     "  -o, -O      大分類でログを整理する (batch: organize by major class)\n"
     "  -p, -P      詳細分類でログを整理する (batch: organize by detailed class)\n"
     "  -a, -A FILE ログファイルのリストを読む (list file of log names)\n"
@@ -48,9 +53,14 @@ constexpr char kHelp[] =
     "  --dump-titles LOG...   タイトルを TAB 区切りで出力 (print the title store)\n"
     "  --grep PATTERN LOG...  パターンを含む行を出力 (print matching lines)\n"
     "  --grep --jobs=N ...    N 個のワーカーで検索 (N workers; also ROVA_GREP_JOBS)\n"
+    "  --grep --log-encoding=ENC ...  ログの文字コードを決めて検索 (force the log encoding)\n"
     "  --export FORMAT LOG... 書き出す (export): jsonl, mbox (標準出力 / to stdout),\n"
     "                         maildir, html (--output のディレクトリ / into the directory)\n"
     "  --output PATH          --export の出力先 (file or directory of --export)\n"
+    "  --log-encoding=ENC     ログの文字コード: sjis, utf-8, euc-jp, auto (判定) (log encoding;\n"
+    "                         also ROVA_LOG_ENCODING, ROVA.CFG 文字コード)\n"
+    "  --output-encoding=ENC  コピー・出力ファイルの文字コード: log (ログと同じ), sjis (CR LF),\n"
+    "                         utf-8, euc-jp (LF) (output files; ROVA.CFG 出力文字コード)\n"
     "  --write-config [PATH]  既定の設定ファイルを書く。上書きはしない (write the commented\n"
     "                         default ROVA.CFG, default ~/.config/rova/ROVA.CFG; never overwrites)\n"
     "\n"
@@ -98,6 +108,40 @@ bool names_a_log(const std::vector<char*>& args) {
     return false;
 }
 
+}  // namespace
+
+bool set_encoding_switch(bool log, const char* value) {
+    const char* name = log ? "--log-encoding" : "--output-encoding";
+    if (!value) {
+        std_errf("rova: %s needs a value\n", name);
+        return false;
+    }
+    if (log) {
+        TextEncoding e;
+        if (std::strcmp(value, "auto") == 0) {
+            encoding_switches.log_given = true;
+            encoding_switches.log.reset();
+            return true;
+        }
+        if (parse_text_encoding(value, &e)) {
+            encoding_switches.log_given = true;
+            encoding_switches.log = e;
+            return true;
+        }
+        std_errf("rova: %s=%s: use sjis, utf-8, euc-jp or auto\n", name, value);
+        return false;
+    }
+    OutputEncoding o;
+    if (parse_output_encoding(value, &o)) {
+        encoding_switches.output = value;
+        return true;
+    }
+    std_errf("rova: %s=%s: use log, sjis, utf-8 or euc-jp\n", name, value);
+    return false;
+}
+
+namespace {
+
 int run_export(const char* format_name, const char* output, std::vector<char*>& rest) {
     ExportFormat format;
     if (!format_name || !parse_export_format(format_name, &format)) {
@@ -132,12 +176,36 @@ int run_export(const char* format_name, const char* output, std::vector<char*>& 
 
 void print_help(std::FILE* out) { std::fputs(kHelp, out); }
 
-void print_version(std::FILE* out) { std::fputs("ROVA 1.80\n", out); }
+void print_version(std::FILE* out) { std::fputs("ROVA " ROVA_VERSION "\n", out); }
 
-void dump_report_unreadable(const char* name) {
-    std::string text = kFmtCannotOpen;
-    text.replace(text.find("%s"), 2, name);
-    std_errf("rova: %s\n", sjis_to_utf8(text).c_str());
+Unreadable why_unreadable(const char* path) {
+    FileStatus st;
+    if (!path || !path[0] || !dos_stat(path, &st)) return Unreadable::missing;
+    if (st.is_dir) return Unreadable::directory;
+    if (!st.is_regular) return Unreadable::special;
+    if (!st.readable) return Unreadable::no_permission;
+    return Unreadable::none;
+}
+
+std::string unreadable_line(const char* name) {
+    const Unreadable why = why_unreadable(name);
+    // The name is a path as the shell gave it: only the message is converted.
+    std::string format = sjis_to_utf8(why == Unreadable::special ? kFmtNotPlainFile : kFmtCannotOpen);
+    format.replace(format.find("%s"), 2, name);
+    static const char* const kReasons[] = {"cannot be opened", "not found", "permission denied", "a directory",
+                                           "not a regular file"};
+    return "rova: " + format + " (" + kReasons[static_cast<int>(why)] + ")\n";
+}
+
+void dump_report_unreadable(const char* name) { std_errf("%s", unreadable_line(name).c_str()); }
+
+const char* unreadable_reason_sjis(Unreadable why) {
+    switch (why) {
+        case Unreadable::missing: return "(見つかりません)"_sj;
+        case Unreadable::no_permission: return "(読む権限がありません)"_sj;
+        case Unreadable::directory: return "(ディレクトリです)"_sj;
+        default: return "";
+    }
 }
 
 namespace {
@@ -195,6 +263,7 @@ void dump_title_store(std::FILE* out) {
 
 int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
     driver_connect_layers();
+    encoding_switches = {};
     std::vector<char*> rest;
     rest.push_back(argc > 0 ? argv[0] : const_cast<char*>("rova"));
     bool dump = false;
@@ -237,6 +306,21 @@ int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
         }
         if (std::strncmp(a, "--output=", 9) == 0) {
             output = a + 9;
+            continue;
+        }
+        if (std::strncmp(a, "--log-encoding", 14) == 0 || std::strncmp(a, "--output-encoding", 17) == 0) {
+            const bool is_log = a[2] == 'l';
+            const std::size_t n = is_log ? 14 : 17;
+            const char* value = nullptr;
+            if (a[n] == '=') {
+                value = a + n + 1;
+            } else if (a[n] == 0 && i + 1 < argc) {
+                value = argv[++i];
+            } else if (a[n] != 0) {
+                std_errf("rova: unknown option %s (rova --help)\n", a);
+                return 2;
+            }
+            if (!set_encoding_switch(is_log, value)) return 2;
             continue;
         }
         if (std::strcmp(a, "--grep") == 0) {

@@ -12,6 +12,9 @@
 //                          or an HTML site (archive/archive_export.h); it uses
 //                          the start-up and file loop of --dump-titles, each
 //                          load going to the export instead of the dump
+//   --log-encoding=ENC     sjis, utf-8, euc-jp or auto: the logs' encoding
+//   --output-encoding=ENC  log, sjis, utf-8 or euc-jp: that of the output files
+//                          (both also with the value as the next argument)
 //
 // --dump-titles prints one line per record in store order, from the first
 // record to the end-of-data record, hidden records and separators included,
@@ -20,7 +23,9 @@
 // decimal numbers, flags as 4 lowercase hex digits, id up to its first NUL.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "driver/driver_run.h"
 
@@ -37,8 +42,29 @@ int run_with_long_options(int argc, char** argv, const LogHandlers& handlers = k
 // --export run, the load handed to the export instead.
 void dump_title_store(std::FILE* out);
 
-// "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。" for a log of --dump-titles, on standard error.
+// Why a log named on the command line cannot be read.
+enum class Unreadable : uint8_t { none, missing, no_permission, directory, special };
+Unreadable why_unreadable(const char* path);
+
+// The line that says a log cannot be read, in the same words for
+// --dump-titles, --grep and the end of an interactive run: "rova: ", the
+// name, "ﾌｧｲﾙがｵｰﾌﾟﾝできません。" (or "は通常のﾌｧｲﾙではありません。") and
+// the reason in parentheses (not found, permission denied, a directory, not
+// a regular file); UTF-8 with its LF.
+std::string unreadable_line(const char* name);
+
+// unreadable_line on standard error.
 void dump_report_unreadable(const char* name);
+
+// The reason for the screen (Shift-JIS, after the program's message): "" for
+// none and for a FIFO or device, whose message says it already.
+const char* unreadable_reason_sjis(Unreadable why);
+
+// --log-encoding / --output-encoding (log false) with its value into
+// encoding_switches (driver_run.h); "auto" for the log asks for detection
+// over the environment and ROVA.CFG. false after a message on standard
+// error for a missing or unknown value.
+bool set_encoding_switch(bool log, const char* value);
 
 void print_help(std::FILE* out);
 void print_version(std::FILE* out);

@@ -98,13 +98,39 @@ OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::is_open() const { return replace_ ? replace_->ok() : file_.is_open(); }
 
+bool parse_output_encoding(std::string_view name, OutputEncoding* out) {
+    TextEncoding e;
+    if (name.size() == 3 && (name[0] | 0x20) == 'l' && (name[1] | 0x20) == 'o' && (name[2] | 0x20) == 'g') {
+        *out = OutputEncoding::log;
+        return true;
+    }
+    if (!parse_text_encoding(name, &e)) return false;
+    *out = e == TextEncoding::sjis ? OutputEncoding::sjis : e == TextEncoding::utf8 ? OutputEncoding::utf8
+                                                                                    : OutputEncoding::euc_jp;
+    return true;
+}
+
+OutputForm output_form() {
+    OutputEncoding e = OutputEncoding::log;
+    parse_output_encoding(settings.output_encoding, &e);
+    switch (e) {
+        case OutputEncoding::sjis: return {TextEncoding::sjis, true};
+        case OutputEncoding::utf8: return {TextEncoding::utf8, false};
+        case OutputEncoding::euc_jp: return {TextEncoding::euc_jp, false};
+        case OutputEncoding::log: break;
+    }
+    return {log_encoding(), log_access.crlf};
+}
+
 bool OutputFile::write(const char* text) {
     DosFile& f = replace_ ? replace_->file() : file_;
     if (!f.is_open()) return false;
     std::string bytes;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n') bytes += '\r';
-        bytes += *p;
+    const std::string converted = sjis_to_text(form_.encoding, text);
+    bytes.reserve(converted.size() + 8);
+    for (char c : converted) {
+        if (c == '\n' && form_.crlf) bytes += '\r';
+        bytes += c;
     }
     if (!replace_) {
         pending_ += bytes;  // appended as one piece at the next flush
@@ -162,8 +188,9 @@ bool OutputFile::close() {
 
 std::string name_to_offer(const char* answer) { return answer[0] == '>' ? answer + 1 : answer; }
 
-bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
+bool open_output_file(const char* name, bool count_lines, OutputFile* out, OutputForm form) {
     out->close();
+    out->form_ = form;
     const bool replace = name[0] == '>';
     out->name_ = replace ? name + 1 : name;
     const char* path = out->name_.c_str();
@@ -356,7 +383,7 @@ int export_titles(TitleRecord* current, int kind) {
     }
     const bool count_lines = template_has_macro(settings.after_copy_command, 'f');
     OutputFile out;
-    if (!open_output_file(target, count_lines, &out)) return cancel();
+    if (!open_output_file(target, count_lines, &out, output_form())) return cancel();
     show_progress(kind == kExportCopy ? kProgressCopy : kProgressCut, true);
 
     // Templates are scanned once for the whole command.
@@ -469,7 +496,7 @@ int export_title_list() {
         print_after = true;
     }
     OutputFile out;
-    if (!open_output_file(target, false, &out)) return 0;
+    if (!open_output_file(target, false, &out, output_form())) return 0;
     if (settings.title_list_header[0] && write_template_line(Template(settings.title_list_header), out, true) < 0)
         return 0;
     show_progress(kProgressTitleList, true);

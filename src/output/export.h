@@ -9,7 +9,11 @@
 // The name "PRT" at a file-name prompt prints instead of writing a file.
 // Title output writes one line per title (its title text).
 //
-// Output files are DOS text: each LF is written as CR LF. A name that
+// Output files take the encoding and line ends that "出力文字コード" (or
+// --output-encoding) asks for (output_form): by default those of the open
+// log, so a Shift-JIS log gives Shift-JIS with CR LF and a UTF-8 log UTF-8
+// with its own line ends; "utf-8" gives UTF-8 with LF. The text handed to
+// write() is Shift-JIS, as everywhere in the program. A name that
 // begins with ">" replaces the file (written under a temporary name and
 // renamed over it when complete); any other name appends, and a file that
 // ends in the end-of-file byte 1Ah gets the new text in place of that byte.
@@ -22,12 +26,34 @@
 #include "views/search.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
+#include "platform/text_codec.h"
 
 namespace rova {
+
+// The values of "出力文字コード": log (the open log's encoding and line
+// ends), sjis (CR LF), utf-8, euc-jp (LF).
+enum class OutputEncoding : uint8_t { log, sjis, utf8, euc_jp };
+
+// "log" or a name parse_text_encoding takes (any case); false for anything
+// else, *out left alone.
+bool parse_output_encoding(std::string_view name, OutputEncoding* out);
+
+// What the output files are written in.
+struct OutputForm {
+    TextEncoding encoding = TextEncoding::sjis;
+    bool crlf = true;
+};
+
+// The form settings.output_encoding asks for (an empty or unknown value is
+// "log"), with the open log's encoding and line ends for "log" (Shift-JIS
+// with CR LF when no log is open).
+OutputForm output_form();
 
 struct TitleRecord;
 class Template;
@@ -47,7 +73,8 @@ public:
     bool is_open() const;
     // The file's name without a leading ">".
     const std::string& name() const { return name_; }
-    // Writes text, each LF as CR LF. false on failure. An appending file
+    // Writes Shift-JIS text in the file's form (each LF as CR LF when its
+    // lines end so). false on failure. An appending file
     // keeps the text until the next flush or close, which append it in one
     // piece under the file's lock (another run appending to the same file
     // meanwhile waits): what is written between two flushes (one title)
@@ -61,7 +88,7 @@ public:
     bool close();
 
 private:
-    friend bool open_output_file(const char* name, bool count_lines, OutputFile* out);
+    friend bool open_output_file(const char* name, bool count_lines, OutputFile* out, OutputForm form);
     bool append_pending();
 
     std::string name_;
@@ -69,6 +96,7 @@ private:
     std::unique_ptr<ReplaceFile> replace_;
     std::string pending_;  // appending: the text since the last flush
     bool failed_ = false;  // a write or flush failed since the open
+    OutputForm form_;      // taken when the file is opened
 };
 
 // The name to offer next time for an answer: without the leading ">", so
@@ -80,8 +108,10 @@ std::string name_to_offer(const char* answer);
 // "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗" (shown with a wait), or after kFmtNotPlainFile for a
 // FIFO or a device, which is never written to (it would block, or never
 // end when its lines are counted), or after kFmtIsTheLog for a log of the
-// run itself.
-bool open_output_file(const char* name, bool count_lines, OutputFile* out);
+// run itself. The text written is put in `form`: the default writes the
+// bytes given, each LF as CR LF (category files, which convert their text
+// themselves); the output commands pass output_form().
+bool open_output_file(const char* name, bool count_lines, OutputFile* out, OutputForm form = OutputForm{});
 
 // %sは通常のﾌｧｲﾙではありません。 (a log or an output file that is a FIFO,
 // a device or a socket)

@@ -214,7 +214,7 @@ bool write_body(OutputFile& out, const PostTemplateEntry* e, int count) {
 // could not be written.
 bool write_quote_file(TitleRecord* t, int count, const std::string& name) {
     OutputFile q;
-    if (!open_output_file(name.c_str(), false, &q)) return false;
+    if (!open_output_file(name.c_str(), false, &q, output_form())) return false;
     if (count == 0) {
         const std::string line = std::string(title_info(t)->text) + "\n";
         if (write_output_line(line.c_str(), q) < 0) return false;
@@ -390,7 +390,7 @@ int post_titles(TitleRecord* current, int mode) {
     bool opened_once = false;
     OutputFile out;
     auto open_post = [&] {
-        const bool ok = open_output_file(opened_once ? post_path.c_str() : answer, true, &out);
+        const bool ok = open_output_file(opened_once ? post_path.c_str() : answer, true, &out, output_form());
         if (ok && !opened_once && answer[0] == '>') std::snprintf(after_copy_line_number, sizeof after_copy_line_number, "1");
         opened_once = true;
         return ok;

@@ -1,14 +1,18 @@
 // The template expander and the values behind its macros.
 #include "output/templates.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "config/script_file.h"
 #include "config/settings.h"
 #include "output/capture_access.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/log_files.h"
@@ -342,6 +346,121 @@ std::string padded(uint32_t n, bool long_header) {
     return buf;
 }
 
+// ------------------------------------------------------------ header fields
+//
+// The values of a header line sit at fixed byte positions of the layouts
+// the service used most. The recognizers accept other layouts as well (a
+// shorter ID or name field, a wide header without the full-width blank, a
+// date without its year, a label further in): where the line does not hold
+// a value at its position, the value is looked for on the line.
+
+bool is_digit_at(const std::string& s, std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+
+// The offsets at which the characters of s begin.
+std::vector<std::size_t> char_starts(const std::string& s) {
+    std::vector<std::size_t> v;
+    for (std::size_t i = 0; i < s.size(); i += sjis_pair_at(s.c_str(), static_cast<int>(i)) ? 2 : 1) v.push_back(i);
+    return v;
+}
+
+bool blank_char(const std::string& s, std::size_t i) {
+    return i < s.size() && (s[i] == ' ' || (static_cast<uint8_t>(s[i]) == 0x81 && i + 1 < s.size() && s[i + 1] == 0x40));
+}
+
+// Where the free text (a subject) that the layout puts at byte p begins,
+// not before `floor` (the end of the field before it). It is at p when a
+// character begins there after a blank (or at the floor); else it begins
+// after the blanks at p, or at the start of the word p falls into (the
+// last word when the line ends before p). The line's length when there is
+// no such text.
+std::size_t text_start(const std::string& s, std::size_t p, std::size_t floor) {
+    const std::vector<std::size_t> starts = char_starts(s);
+    auto char_before = [&](std::size_t i) {
+        const auto it = std::lower_bound(starts.begin(), starts.end(), i);
+        return it == starts.begin() ? std::string::npos : *(it - 1);
+    };
+    const bool begins = std::binary_search(starts.begin(), starts.end(), p);
+    if (begins && p >= floor && !blank_char(s, p) && (p == floor || blank_char(s, char_before(p)))) return p;
+    std::size_t q = p >= s.size() ? s.size() : begins ? p : char_before(p);
+    if (q < s.size() && blank_char(s, q)) {
+        while (q < s.size() && blank_char(s, q)) q += s[q] == ' ' ? 1 : 2;
+        return std::max(q, floor);
+    }
+    for (std::size_t b; (b = char_before(q)) != std::string::npos && b >= floor && !blank_char(s, b);) q = b;
+    return std::max(q, floor);
+}
+
+// The end of the word that begins at i (or i itself at a blank).
+std::size_t word_end(const std::string& s, std::size_t i) {
+    while (i < s.size() && !blank_char(s, i)) i += sjis_pair_at(s.c_str(), static_cast<int>(i)) ? 2 : 1;
+    return i;
+}
+
+// "nn/nn/nn" (8 bytes, date) or "nn:nn" (5 bytes, time) at i.
+bool date_shape(const std::string& s, std::size_t i) {
+    for (int k = 0; k < 8; ++k)
+        if (k % 3 == 2 ? !(i + k < s.size() && s[i + k] == '/') : !is_digit_at(s, i + k)) return false;
+    return true;
+}
+bool time_shape(const std::string& s, std::size_t i) {
+    return is_digit_at(s, i) && is_digit_at(s, i + 1) && i + 2 < s.size() && s[i + 2] == ':' && is_digit_at(s, i + 3) &&
+           is_digit_at(s, i + 4);
+}
+bool short_date_shape(const std::string& s, std::size_t i) {
+    return is_digit_at(s, i) && is_digit_at(s, i + 1) && i + 2 < s.size() && s[i + 2] == '/' && is_digit_at(s, i + 3) &&
+           is_digit_at(s, i + 4) && !is_digit_at(s, i + 5);
+}
+
+// The message date of the line: 8 bytes at p when they are a date, else
+// the first date on the line ("yy/mm/dd", the last 8 bytes of
+// "yyyy/mm/dd", or "mm/dd"); and in *after where it ends.
+std::string date_on(const std::string& s, std::size_t p, std::size_t* after) {
+    *after = 0;
+    if (date_shape(s, p)) {
+        *after = p + 8;
+        return s.substr(p, 8);
+    }
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i > 0 && is_digit_at(s, i - 1)) continue;
+        if (is_digit_at(s, i) && is_digit_at(s, i + 1) && date_shape(s, i + 2)) {
+            *after = i + 10;
+            return s.substr(i + 2, 8);
+        }
+        if (date_shape(s, i) && !is_digit_at(s, i + 8)) {
+            *after = i + 8;
+            return s.substr(i, 8);
+        }
+        if (short_date_shape(s, i)) {
+            *after = i + 5;
+            return s.substr(i, 5);
+        }
+    }
+    return {};
+}
+
+// The message time: 5 bytes at p when they are a time, else the first
+// time on the line from `from`; *end (when given) is where it ends.
+std::string time_on(const std::string& s, std::size_t p, std::size_t from, std::size_t* end = nullptr) {
+    if (end) *end = 0;
+    if (time_shape(s, p)) {
+        if (end) *end = p + 5;
+        return s.substr(p, 5);
+    }
+    for (std::size_t i = from; i + 5 <= s.size(); ++i)
+        if ((i == 0 || !is_digit_at(s, i - 1)) && time_shape(s, i) && !is_digit_at(s, i + 5)) {
+            if (end) *end = i + 5;
+            return s.substr(i, 5);
+        }
+    return {};
+}
+
+void put_date_time(TitleValues& v, const char* line, std::size_t date_at, std::size_t time_at) {
+    const std::string s = field(line, 0);
+    std::size_t after = 0;
+    put(v.date, sizeof v.date, date_on(s, date_at, &after));
+    put(v.time, sizeof v.time, time_on(s, time_at, after));
+}
+
 void mail_values(TitleValues& v) {
     const char* l1 = content_lines[0];
     const char* l2 = l1 ? content_lines[1] : nullptr;
@@ -357,15 +476,26 @@ void mail_values(TitleValues& v) {
     if (line_length(L) > 70) {
         put(v.id, sizeof v.id, trim_blanks(field(L, 24, 34)));
         name_field = field(L, 6, 18);
-        put(v.date, sizeof v.date, field(L, 60, 8));
-        put(v.time, sizeof v.time, field(L, 69, 5));
+        put_date_time(v, L, 60, 69);
     } else {
         name_field = field(L, 4, 18);
-        put(v.date, sizeof v.date, field(L, 40, 8));
-        put(v.time, sizeof v.time, field(L, 49, 5));
+        put_date_time(v, L, 40, 49);
     }
-    // 題名：
-    put(v.subject, sizeof v.subject, field(H, at(H, 4, "\x91\xe8\x96\xbc\x81" "F") ? 10 : 12));
+    // The subject after "題名：" at index 4, or wherever the label is on
+    // the line; a line without it from index 12.
+    const char* label = "題名："_sj;
+    const std::string h = field(H, 0);
+    std::size_t from = 12;
+    if (at(H, 4, label)) {
+        from = 10;
+    } else {
+        for (std::size_t i : char_starts(h))
+            if (h.compare(i, 6, label) == 0) {
+                from = i + 6;
+                break;
+            }
+    }
+    put(v.subject, sizeof v.subject, field(H, from));
     // ＮＥＴ連携
     static const char* const kGates[] = {"INET GATE ", "WIDE GATE ", "\x82m\x82" "d\x82s\x98" "A\x8cg"};
     bool gateway = false;
@@ -399,8 +529,31 @@ void mail_values(TitleValues& v) {
 void forum_values(TitleValues& v, TitleRecord* rec, bool long_header) {
     const char* l1 = content_lines[0];
     const char* l2 = l1 ? content_lines[1] : nullptr;
-    put(v.subject, sizeof v.subject, field(l1, long_header ? 39 : 38));
-    put(v.poster, sizeof v.poster, trim_right(long_header ? field(l1, 22, 18) : field(l1, 20, 17)));
+    // The name field begins with a word; the subject follows it. A layout
+    // with the date and time on this line has the subject after them.
+    const std::string h = field(l1, 0);
+    const std::size_t name_at = long_header ? 22 : 20, name_len = long_header ? 18 : 17;
+    const std::size_t fixed = long_header ? 39 : 38, floor = word_end(h, name_at);
+    std::size_t subject_at = text_start(h, fixed, floor), name_end = subject_at;
+    std::string date1, time1;
+    if (subject_at != fixed && floor < h.size()) {
+        const std::string tail = h.substr(floor);
+        std::size_t after = 0, end = 0;
+        date1 = date_on(tail, std::string::npos, &after);
+        if (!date1.empty()) time1 = time_on(tail, std::string::npos, after, &end);
+        if (!time1.empty()) {
+            name_end = floor + tail.rfind(date1, after);
+            subject_at = floor + end;
+            while (subject_at < h.size() && blank_char(h, subject_at)) subject_at += h[subject_at] == ' ' ? 1 : 2;
+        } else {
+            date1.clear();
+        }
+    }
+    put(v.subject, sizeof v.subject, field(l1, subject_at));
+    // The name: its field's bytes before the subject (or the date), whole
+    // characters only.
+    const std::string name = name_end > name_at ? field(l1, name_at, static_cast<int>(name_end - name_at)) : "";
+    put(v.poster, sizeof v.poster, trim_right(cut(name, name_len)));
     if (l2) {
         const std::string s = field(l2, 0);
         const std::size_t p = s.find('(');
@@ -416,8 +569,11 @@ void forum_values(TitleValues& v, TitleRecord* rec, bool long_header) {
                 put(v.room_number, sizeof v.room_number, num);
             }
         }
-        put(v.date, sizeof v.date, field(l2, 7, 8));
-        put(v.time, sizeof v.time, field(l2, 16, 5));
+        put_date_time(v, l2, 7, 16);
+    }
+    if (!v.date[0] && !date1.empty()) {
+        put(v.date, sizeof v.date, date1);
+        put(v.time, sizeof v.time, time1);
     }
     if (TitleInfo* g = title_info(rec->group)) {
         std::string word;
@@ -473,9 +629,10 @@ void set_title_values(TitleRecord* rec) {
                 if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
                     put(v.second_id, sizeof v.second_id, std::string(g->text + 9, strnlen(g->text + 9, 8)));
             }
-            put(v.subject, sizeof v.subject, field(l1, 37));
-            put(v.date, sizeof v.date, field(l1, 6, 8));
-            put(v.time, sizeof v.time, field(l1, 15, 5));
+            // The subject follows the ID at index 23.
+            const std::string h = field(l1, 0);
+            put(v.subject, sizeof v.subject, field(l1, text_start(h, 37, word_end(h, 23))));
+            put_date_time(v, l1, 6, 15);
             break;
         }
         case title_kind::mail: mail_values(v); break;

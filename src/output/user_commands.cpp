@@ -430,7 +430,7 @@ int write_user_command_file(TitleRecord* current, std::string* name_out, bool fr
     // would mix old titles in.
     dos_remove(name.c_str());
     OutputFile out;
-    if (!open_output_file(name.c_str(), false, &out)) {
+    if (!open_output_file(name.c_str(), false, &out, output_form())) {
         undo_auto();
         return 0;
     }

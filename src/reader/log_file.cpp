@@ -132,6 +132,7 @@ struct Segment {
 Segment g_seg;
 
 std::optional<TextEncoding> g_forced;
+bool g_detect_only = false;  // the environment is not asked either
 
 // Copies the file bytes [from, to) to dst; returns how many there were.
 std::size_t read_bytes(uint32_t from, uint32_t to, uint8_t* dst) {
@@ -354,6 +355,7 @@ bool look_at_log(DosFile& f, uint32_t size, bool decide, TextEncoding* enc, bool
 // as detected.
 std::optional<TextEncoding> chosen_encoding() {
     if (g_forced) return g_forced;
+    if (g_detect_only) return std::nullopt;
     return env_log_encoding();
 }
 
@@ -457,7 +459,15 @@ void log_converted_take(std::size_t n) {
     log_access.log_pos = s.at < s.len ? s.start + s.from[s.at] : s.end;
 }
 
-void log_set_forced_encoding(std::optional<TextEncoding> e) { g_forced = e; }
+void log_set_forced_encoding(std::optional<TextEncoding> e) {
+    g_forced = e;
+    g_detect_only = false;
+}
+
+void log_set_detection_only() {
+    g_forced.reset();
+    g_detect_only = true;
+}
 
 std::optional<TextEncoding> log_forced_encoding() { return g_forced; }
 

@@ -64,7 +64,7 @@ extern LogAccess log_access;
 // left alone: see log_open_file.
 //
 // The encoding is the forced one (log_set_forced_encoding), else the one
-// ROVA_LOG_ENCODING names, else detect_log_encoding (platform/text_codec.h)
+// ROVA_LOG_ENCODING names (unless log_set_detection_only), else detect_log_encoding (platform/text_codec.h)
 // of up to 64 KB of lines from the line of the first byte of 80h or above
 // (looked for in the first 4 MB; a log without one is Shift-JIS). Lines end
 // in CR LF unless the first line end is a bare LF.
@@ -111,6 +111,9 @@ char* log_gets_raw(char* buf, int n);
 // The encoding every later log_open takes, or std::nullopt to go back to
 // the environment and detection. For a setting or a switch.
 void log_set_forced_encoding(std::optional<TextEncoding> e);
+// Every later log_open detects the encoding, whatever ROVA_LOG_ENCODING
+// says (--log-encoding=auto); log_set_forced_encoding ends it.
+void log_set_detection_only();
 std::optional<TextEncoding> log_forced_encoding();
 
 // The open log's encoding (Shift-JIS when none is open).

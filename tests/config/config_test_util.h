@@ -36,7 +36,7 @@
     X(backup_suffix) X(cache_suffix) X(pf_bank_cycling) X(dlm_flag) X(console_start_string)        \
     X(console_end_string) X(use_ems) X(short_cache_records) X(compact_titles) X(auto_delete_flags) \
     X(log_dir) X(log_drive) X(batch_action) X(title_split) X(read_mark_flag) X(handle_name)        \
-    X(list_hide_system) X(post_per_title) X(inet_mode) X(color_table) X(key_command_map)           \
+    X(list_hide_system) X(post_per_title) X(inet_mode) X(log_encoding) X(output_encoding) X(color_table) X(key_command_map)           \
     X(key_labels) X(post_templates) X(after_copy_command) X(copy_header) X(copy_footer)            \
     X(user_commands) X(ka_line_count) X(forum_line_count) X(class_file_table) X(hp_path_table)     \
     X(patio_path_table) X(class_file_default)

@@ -179,14 +179,19 @@ TEST_F(DriverLoopTest, FilePromptWhenNothingUsableWasNamed) {
     EXPECT_NE(prompt_row_.find("ﾛｸﾞﾌｧｲﾙ名 = " + a), std::string::npos) << prompt_row_;
 
     // A single name that is no file: the prompt shows it; accepting it as it
-    // is fails to open, and the prompt comes back empty.
+    // is fails to open and says why, and the prompt comes back empty. A run
+    // that ends so, without a log shown, says it again on standard error
+    // and ends with 1.
     g_calls.clear();
     console_->action([this] { prompt_row_ = console_->row_text(24); });
     console_->key(TermKey::enter);
-    expect_notice("none.logﾌｧｲﾙがｵｰﾌﾟﾝできません。");
+    expect_notice("none.logﾌｧｲﾙがｵｰﾌﾟﾝできません。(見つかりません)");
     console_->action([this] { second_prompt_ = console_->row_text(24); });
     console_->key(TermKey::esc);
-    EXPECT_EQ(run({path("none.log")}), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run({path("none.log")}), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "rova: " + path("none.log") + "ﾌｧｲﾙがｵｰﾌﾟﾝできません。 (not found)\n");
     EXPECT_TRUE(g_calls.empty());
     EXPECT_NE(prompt_row_.find(path("none.log")), std::string::npos) << prompt_row_;
     EXPECT_EQ(second_prompt_.find("none"), std::string::npos) << second_prompt_;
@@ -201,7 +206,10 @@ TEST_F(DriverLoopTest, AFifoIsNoLog) {
     console_->key(TermKey::enter);  // the prompt shows the name: accepted
     expect_notice("は通常のﾌｧｲﾙではありません。");
     console_->key(TermKey::esc);
-    EXPECT_EQ(run({path("fifo.log")}), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run({path("fifo.log")}), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "rova: " + path("fifo.log") + "は通常のﾌｧｲﾙではありません。 (not a regular file)\n");
     ::alarm(0);
     EXPECT_TRUE(g_calls.empty());
     check_notices();

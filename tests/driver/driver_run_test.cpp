@@ -8,12 +8,15 @@
 #include <cstring>
 
 #include "config/config_file.h"
+#include "config/version.h"
+#include "driver/grep.h"
 #include "driver/long_options.h"
 #include "driver_fixture.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/hooks.h"
+#include "platform/text_codec.h"
 #include "reader/log_file.h"
 #include "reader/read_driver.h"
 #include "reader/reader_state.h"
@@ -207,9 +210,14 @@ TEST_F(DriverRunTest, DumpTitlesSaysWhenALoadStoppedEarly) {
 TEST_F(DriverRunTest, HelpVersionAndUnknownLongOptions) {
     std::string out, err;
     EXPECT_EQ(run({"--version"}, &out), 0);
-    EXPECT_EQ(out, "ROVA 1.80\n");
+    // The version of the screen's banner, "ＲＯＶＡ(V...)".
+    const std::string banner = sjis_to_utf8(kProgramBanner);
+    const std::size_t v = banner.find("(V");
+    ASSERT_NE(v, std::string::npos) << banner;
+    EXPECT_EQ(out, "ROVA " + banner.substr(v + 2, banner.find(')', v) - v - 2) + "\n");
+    EXPECT_EQ(out, "ROVA 4.61H\n");
     EXPECT_EQ(run({"-m", "--help", "x.log"}, &out), 0);
-    for (const char* s : {"-a", "-D", "-J", "-X", "-M", "--dump-titles", "--grep"})
+    for (const char* s : {"-a", "-D", "-J", "-X", "-M", "--dump-titles", "--grep", "--log-encoding", "--output-encoding"})
         EXPECT_NE(out.find(s), std::string::npos) << s;
     EXPECT_EQ(run({"--frobnicate"}, &out, &err), 2);
     EXPECT_NE(err.find("--frobnicate"), std::string::npos);
@@ -268,7 +276,7 @@ TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     g_calls.clear();
     EXPECT_EQ(run({"-o", path("d.log")}, &out), 0);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_NE(out.find("\x1b[31md.logﾌｧｲﾙがｵｰﾌﾟﾝできません。\x1b[0m"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[31md.logﾌｧｲﾙがｵｰﾌﾟﾝできません。(ディレクトリです)\x1b[0m"), std::string::npos) << out;
 }
 
 // A log directory that cannot be made or entered: nothing is organized
@@ -374,6 +382,98 @@ TEST_F(DriverRunTest, BatchRunOrganizesAndDeletesTheFileNamedNotItsCaseTwin) {
     EXPECT_EQ(g_calls[0].log, lower);
     EXPECT_FALSE(fs::exists(lower));
     EXPECT_EQ(read_file(upper_twin), "MSG upper\r\n");
+}
+
+// Which encoding a log is read in: the switch, else ROVA_LOG_ENCODING, else
+// ROVA.CFG's 文字コード, else what the log shows. The log is EUC-JP: read as
+// anything else its title is not 日本語.
+TEST_F(DriverRunTest, LogEncodingFromSwitchEnvironmentConfigOrDetection) {
+    const std::string log = file("e.log", sjis_to_text(TextEncoding::euc_jp, utf8_to_sjis("MSG 日本語\r\n")));
+    const char* old_env = env_get("ROVA_LOG_ENCODING");
+    const std::optional<std::string> saved = old_env ? std::optional<std::string>(old_env) : std::nullopt;
+    const struct {
+        const char* name;
+        const char* switch_arg;  // nullptr: none
+        const char* env;
+        const char* cfg;
+        bool read_as_euc;
+    } cases[] = {
+        {"detected", nullptr, nullptr, "", true},
+        {"ROVA.CFG", nullptr, nullptr, "文字コード=sjis\r\n", false},
+        {"ROVA.CFG auto", nullptr, nullptr, "文字コード=auto\r\n", true},
+        {"environment over ROVA.CFG", nullptr, "euc-jp", "文字コード=sjis\r\n", true},
+        {"switch over both", "--log-encoding=sjis", "euc-jp", "文字コード=euc-jp\r\n", false},
+        {"switch auto over both", "--log-encoding=auto", "sjis", "文字コード=sjis\r\n", true},
+        {"switch, value apart", "--log-encoding", "sjis", "", true},  // followed by euc-jp
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_set("ROVA_LOG_ENCODING", c.env);
+        write_config(c.cfg);
+        std::vector<std::string> args{"--dump-titles"};
+        if (c.switch_arg) args.push_back(c.switch_arg);
+        if (c.switch_arg && std::strcmp(c.switch_arg, "--log-encoding") == 0) args.push_back("euc-jp");
+        args.push_back(log);
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        const auto rows = split_dump(out);
+        ASSERT_EQ(rows.size(), 2u) << out;
+        EXPECT_EQ(rows[0][10] == "日本語", c.read_as_euc) << rows[0][10];
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(log_forced_encoding(), std::nullopt) << "the run leaves nothing forced behind";
+    }
+    env_set("ROVA_LOG_ENCODING", saved ? saved->c_str() : nullptr);
+}
+
+TEST_F(DriverRunTest, BadEncodingValuesAreSaid) {
+    const std::string log = file("a.log", "MSG one\r\n");
+    std::string out, err;
+    EXPECT_EQ(run({"--log-encoding=latin1", "--dump-titles", log}, &out, &err), 2);
+    EXPECT_NE(err.find("--log-encoding=latin1"), std::string::npos) << err;
+    EXPECT_EQ(run({"--output-encoding=ucs2", "--dump-titles", log}, &out, &err), 2);
+    EXPECT_NE(err.find("--output-encoding=ucs2"), std::string::npos) << err;
+    EXPECT_EQ(run({"--dump-titles", log, "--output-encoding"}, &out, &err), 2);
+    EXPECT_NE(err.find("needs a value"), std::string::npos) << err;
+    // In ROVA.CFG: said, and the run goes on as without the line.
+    write_config("文字コード=latin1\r\n出力文字コード=ucs2\r\n");
+    EXPECT_EQ(run({"--dump-titles", log}, &out, &err), 0);
+    EXPECT_NE(err.find("文字コード=latin1"), std::string::npos) << err;
+    EXPECT_NE(err.find("出力文字コード=ucs2"), std::string::npos) << err;
+    EXPECT_EQ(split_dump(out).size(), 2u) << out;
+}
+
+// A log that cannot be read is said in one way by --dump-titles and --grep,
+// with the reason.
+TEST_F(DriverRunTest, UnreadableLogsSaidInTheSameWordsWithTheReason) {
+    fs::create_directories(dir_ / "dir.log");
+    ASSERT_EQ(::mkfifo(path("fifo.log").c_str(), 0600), 0);
+    const std::string locked = file("locked.log", "MSG x\r\n");
+    ::chmod(locked.c_str(), 0);
+    const struct {
+        std::string name;
+        std::string words;
+    } cases[] = {
+        {path("none.log"), "ﾌｧｲﾙがｵｰﾌﾟﾝできません。 (not found)"},
+        {path("dir.log"), "ﾌｧｲﾙがｵｰﾌﾟﾝできません。 (a directory)"},
+        {path("fifo.log"), "は通常のﾌｧｲﾙではありません。 (not a regular file)"},
+        {locked, "ﾌｧｲﾙがｵｰﾌﾟﾝできません。 (permission denied)"},
+    };
+    ::alarm(20);  // opening the FIFO would wait for a writer
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == locked && ::geteuid() == 0) continue;  // root reads it all the same
+        const std::string line = "rova: " + c.name + c.words + "\n";
+        EXPECT_EQ(unreadable_line(c.name.c_str()), line);
+        std::string out, err;
+        EXPECT_EQ(run({"--dump-titles", c.name}, &out, &err), 1);
+        EXPECT_EQ(err, line);
+        std::vector<std::string> g{"--grep", "x", c.name};
+        std::vector<char*> argv{g[0].data(), g[1].data(), g[2].data(), nullptr};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(grep_main(3, argv.data()), 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+    }
+    ::alarm(0);
 }
 
 }  // namespace

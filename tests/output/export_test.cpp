@@ -381,5 +381,58 @@ TEST_F(ExportTest, EscapeStopsAfterTheTitleBeingWritten) {
     EXPECT_EQ(title_store.deleted_count, 0);
 }
 
+// Copy and title output in the encoding and line ends 出力文字コード asks
+// for: by default those of the log, whatever the log is in.
+TEST_F(ExportTest, OutputEncodingOfCopyAndTitleOutput) {
+    const std::string log_text = "T 第一の題\nそのままの本文\n";
+    const std::string copy_text = "== 第一の題 ==\nT 第一の題\nそのままの本文\n";
+    const std::string list_text = "一覧\n第一の題\n";
+    auto crlf = [](std::string s) {
+        for (std::size_t i = 0; (i = s.find('\n', i)) != std::string::npos; i += 2) s.insert(i, "\r");
+        return s;
+    };
+    auto in = [](TextEncoding e, const std::string& utf8) { return sjis_to_text(e, sj(utf8)); };
+    using E = TextEncoding;
+    const struct {
+        const char* name;
+        std::string log;      // the log's bytes
+        const char* setting;  // 出力文字コード
+        E out;
+        bool out_crlf;
+    } cases[] = {
+        {"Shift-JIS log, default", crlf(in(E::sjis, log_text)), "", E::sjis, true},
+        {"Shift-JIS log, log", crlf(in(E::sjis, log_text)), "log", E::sjis, true},
+        {"Shift-JIS log, utf-8", crlf(in(E::sjis, log_text)), "utf-8", E::utf8, false},
+        {"Shift-JIS log, euc-jp", crlf(in(E::sjis, log_text)), "EUC-JP", E::euc_jp, false},
+        {"UTF-8 log with LF, default", in(E::utf8, log_text), "log", E::utf8, false},
+        {"UTF-8 log with CR LF, default", crlf(in(E::utf8, log_text)), "", E::utf8, true},
+        {"UTF-8 log, sjis", in(E::utf8, log_text), "sjis", E::sjis, true},
+        {"EUC-JP log, default", in(E::euc_jp, log_text), "", E::euc_jp, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_bytes(c.log);
+        set_text(settings.output_encoding, sizeof settings.output_encoding, c.setting);
+        set_text(settings.copy_header, sizeof settings.copy_header, sj("== $t =="));
+        set_text(settings.title_list_header, sizeof settings.title_list_header, sj("一覧"));
+        const std::string copy = path("copy" + std::to_string(++n) + ".txt");
+        answer(copy);
+        ASSERT_EQ(list_actions.export_titles(record(1), kExportCopy), 1);
+        const std::string want_copy = in(c.out, copy_text);
+        EXPECT_EQ(read(copy), c.out_crlf ? crlf(want_copy) : want_copy);
+        const std::string list = path("list" + std::to_string(n) + ".txt");
+        answer(list);
+        ASSERT_EQ(list_actions.export_title_list(), 1);
+        const std::string want_list = in(c.out, list_text);
+        EXPECT_EQ(read(list), c.out_crlf ? crlf(want_list) : want_list);
+        log_close();
+        title_free_all();
+        release_titles();
+        reader_reset();
+        ASSERT_EQ(title_memory_setup(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace rova

@@ -85,6 +85,19 @@ TEST_F(PostTest, ReplyToTheCurrentTitleWithItsPattern) {
     EXPECT_EQ(watch_calls_, 1);
 }
 
+// With 出力文字コード=utf-8 the editor gets the post and quote files in
+// UTF-8 with LF.
+TEST_F(PostTest, PostAndQuoteFilesInTheOutputEncoding) {
+    open_log("T 題名\r\n本文です\r\n");
+    set_text(settings.output_encoding, sizeof settings.output_encoding, "utf-8");
+    pattern(0, 0, title_kind::forum_message, sj("返信: $t").c_str(), "", sj("＞").c_str(), "RE.$L");
+    EXPECT_EQ(post_command(record(1), 1), 1);
+    const std::string reply = "返信: 題名\n＞T 題名\n＞本文です\n";
+    EXPECT_EQ(read(path("RE.001")), reply);
+    ASSERT_EQ(runs(), 1);
+    EXPECT_EQ(seen(1), "T 題名\n本文です\n#\n" + reply + "#\n");
+}
+
 TEST_F(PostTest, RunningNumberOfTheProposedName) {
     open_log(titles(1));
     pattern(0, 0, title_kind::forum_message, "", "n=$l/$L", "", "RE.$L");
