@@ -45,7 +45,7 @@ class InstallAndPackage(unittest.TestCase):
         for f in WANT:
             self.assertTrue(os.path.isfile(os.path.join(prefix, f)), f)
         res = subprocess.run([os.path.join(prefix, "bin", "rova"), "--version"], stdout=subprocess.PIPE, check=True)
-        self.assertEqual(res.stdout, b"ROVA 1.80\n")
+        self.assertEqual(res.stdout, b"ROVA 4.61H\n")
         with gzip.open(os.path.join(prefix, "share/man/man1/rova.1.gz")) as f, open(os.path.join(SRC, "docs", "rova.1"), "rb") as g:
             self.assertEqual(f.read(), g.read())
         with open(os.path.join(prefix, "share/doc/rova/examples/ROVA.CFG"), "rb") as f, \
@@ -75,7 +75,7 @@ class InstallAndPackage(unittest.TestCase):
         fields = subprocess.run(["dpkg-deb", "-f", debs[0], "Package", "Version", "Depends"], stdout=subprocess.PIPE,
                                 check=True).stdout.decode()
         self.assertIn("Package: rova", fields)
-        self.assertIn("Version: 1.80", fields)
+        self.assertIn("Version: 4.61H", fields)
         self.assertIn("libc6", fields)
         self.assertIn("libtinfo", fields)  # terminfo is all the program takes of curses
 

@@ -10,7 +10,7 @@ e2e_init tmux-256color  # ROVA.CFG with 未=1: the unread memory file is kept
 cd "$work"
 
 # --- long options ----------------------------------------------------------
-[ "$("$ROVA_BIN" --version)" = "ROVA 1.80" ] || fail "--version"
+[ "$("$ROVA_BIN" --version)" = "ROVA 4.61H" ] || fail "--version"
 "$ROVA_BIN" --help | grep -q -- '--dump-titles' || fail "--help"
 
 printf 'a line of no title\r\n' > "$work/plain.log"

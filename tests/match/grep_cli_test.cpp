@@ -148,7 +148,7 @@ TEST_F(GrepCliTest, SeveralWorkersWriteWhatOneWorkerWrites) {
             EXPECT_TRUE(grep("--jobs=1 '[]|" + pattern + "'" + names, true).out == one.out);
         }
         EXPECT_EQ(one.code, 2);  // the missing log and the directory
-        EXPECT_NE(one.out.find("rova: missing.log: cannot open the file\n"), std::string::npos);
+        EXPECT_NE(one.out.find("rova: missing.logﾌｧｲﾙがｵｰﾌﾟﾝできません。 (not found)\n"), std::string::npos);
         EXPECT_NE(one.out.find("arch11.log:"), std::string::npos);
         for (const std::string jobs : {"--jobs=3 "}) {
             const GrepRun many = grep(jobs + "'" + pattern + "'" + names, true);
