@@ -362,9 +362,9 @@ struct SjisElements {
     std::vector<std::pair<size_t, size_t>> parts;
 };
 
-SjisElements split_sjis(std::string_view s) {
+SjisElements split_sjis(std::string_view s, bool drive) {
     SjisElements e;
-    if (s.size() >= 2 && s[1] == ':' && static_cast<uint8_t>(s[0]) < 0x80) e.drive = 2;
+    if (drive && s.size() >= 2 && s[1] == ':' && static_cast<uint8_t>(s[0]) < 0x80) e.drive = 2;
     size_t start = e.drive;
     for (size_t i = e.drive; i <= s.size(); ++i) {
         if (i < s.size() && pair_at(s, i)) {
@@ -396,10 +396,11 @@ std::string utf8_from_sjis_element(std::string_view s) {
     return out;
 }
 
-std::string from_sjis(std::string_view sjis, bool look) {
-    if (all_ascii(sjis) || !env_names_utf8()) return std::string(sjis);
-    const SjisElements e = split_sjis(sjis);
-    std::string out(sjis.substr(0, e.drive));
+std::string from_sjis(std::string_view sjis, bool look, std::string_view base) {
+    if (all_ascii(sjis) || !env_names_utf8()) return std::string(base) + std::string(sjis);
+    const SjisElements e = split_sjis(sjis, base.empty());
+    std::string out(base);
+    out += sjis.substr(0, e.drive);
     for (size_t k = 0; k < e.parts.size(); ++k) {
         const auto [b, end] = e.parts[k];
         const std::string_view elem = sjis.substr(b, end - b);
@@ -445,8 +446,10 @@ std::string name_for_screen(std::string_view name) {
     return out;
 }
 
-std::string name_from_sjis(std::string_view sjis) { return from_sjis(sjis, false); }
+std::string name_from_sjis(std::string_view sjis) { return from_sjis(sjis, false, {}); }
 
-std::string name_found_from_sjis(std::string_view sjis) { return from_sjis(sjis, true); }
+std::string name_found_from_sjis(std::string_view sjis, std::string_view base) {
+    return from_sjis(sjis, true, base);
+}
 
 }  // namespace rova

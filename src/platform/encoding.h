@@ -59,7 +59,9 @@ std::string name_from_sjis(std::string_view sjis);
 // name_from_sjis for a name to open or to append to: element by element,
 // when the converted element does not exist but the Shift-JIS bytes do (a
 // file or directory an older run wrote under its Shift-JIS name), the
-// existing one is taken, so that it is found again.
-std::string name_found_from_sjis(std::string_view sjis);
+// existing one is taken, so that it is found again. `base`, when given, is
+// a name of the file system already (a directory the text goes on from,
+// the text then starting with a separator).
+std::string name_found_from_sjis(std::string_view sjis, std::string_view base = {});
 
 }  // namespace rova
