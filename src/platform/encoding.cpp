@@ -355,28 +355,47 @@ void screen_from_sjis(std::string_view s, std::string& out) {
 
 bool separator(char c) { return c == '/' || c == '\\'; }
 
-// The elements of a Shift-JIS text: [start, end) of each, and whether a
-// drive prefix "X:" led (it is not an element).
-struct SjisElements {
-    size_t drive = 0;  // 2 with a drive prefix
-    std::vector<std::pair<size_t, size_t>> parts;
-};
-
-SjisElements split_sjis(std::string_view s, bool drive) {
-    SjisElements e;
-    if (drive && s.size() >= 2 && s[1] == ':' && static_cast<uint8_t>(s[0]) < 0x80) e.drive = 2;
-    size_t start = e.drive;
-    for (size_t i = e.drive; i <= s.size(); ++i) {
-        if (i < s.size() && pair_at(s, i)) {
-            ++i;
+// The elements of a text that is Shift-JIS, with perhaps names of the file
+// system in UTF-8 among its elements. A '\\' in Shift-JIS may be the second
+// byte of a pair, and the last byte of a UTF-8 character may read as a
+// lead byte: the text is cut at every separator first, the pieces that
+// look like UTF-8 are elements of their own, and the runs between them
+// are read as Shift-JIS.
+std::vector<std::string_view> split_elements(std::string_view s) {
+    std::vector<std::string_view> pieces;
+    for (size_t start = 0, i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && !separator(s[i])) continue;
+        pieces.push_back(s.substr(start, i - start));
+        start = i + 1;
+    }
+    std::vector<std::string_view> out;
+    auto sjis_run = [&](size_t from, size_t to) {  // bytes [from, to) of s
+        const std::string_view r = s.substr(from, to - from);
+        size_t start = 0;
+        for (size_t i = 0; i <= r.size(); ++i) {
+            if (i < r.size() && pair_at(r, i)) {
+                ++i;
+                continue;
+            }
+            if (i == r.size() || separator(r[i])) {
+                out.push_back(r.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    };
+    size_t run = std::string_view::npos;  // start of the Shift-JIS run
+    for (const std::string_view p : pieces) {
+        const size_t at = static_cast<size_t>(p.data() - s.data());
+        if (!utf8_element(p)) {
+            if (run == std::string_view::npos) run = at;
             continue;
         }
-        if (i == s.size() || separator(s[i])) {
-            e.parts.emplace_back(start, i);
-            start = i + 1;
-        }
+        if (run != std::string_view::npos) sjis_run(run, at - 1);
+        run = std::string_view::npos;
+        out.push_back(p);
     }
-    return e;
+    if (run != std::string_view::npos) sjis_run(run, s.size());
+    return out;
 }
 
 // One element in UTF-8; bytes that make no Shift-JIS character stay.
@@ -398,14 +417,19 @@ std::string utf8_from_sjis_element(std::string_view s) {
 
 std::string from_sjis(std::string_view sjis, bool look, std::string_view base) {
     if (all_ascii(sjis) || !env_names_utf8()) return std::string(base) + std::string(sjis);
-    const SjisElements e = split_sjis(sjis, base.empty());
+    const size_t drive = base.empty() && sjis.size() >= 2 && sjis[1] == ':' &&
+                                 static_cast<uint8_t>(sjis[0]) < 0x80
+                             ? 2
+                             : 0;
     std::string out(base);
-    out += sjis.substr(0, e.drive);
-    for (size_t k = 0; k < e.parts.size(); ++k) {
-        const auto [b, end] = e.parts[k];
-        const std::string_view elem = sjis.substr(b, end - b);
+    out += sjis.substr(0, drive);
+    const std::vector<std::string_view> elems = split_elements(sjis.substr(drive));
+    for (size_t k = 0; k < elems.size(); ++k) {
+        const std::string_view elem = elems[k];
         if (k > 0) out += '/';
-        const std::string conv = utf8_from_sjis_element(elem);
+        // An element in UTF-8 is a name of the file system already (a name
+        // given on the command line, an answer kept for the next prompt).
+        const std::string conv = utf8_element(elem) ? std::string(elem) : utf8_from_sjis_element(elem);
         if (look && conv != elem) {
             FileStatus st;
             const std::string as_sjis = out + std::string(elem);

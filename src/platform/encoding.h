@@ -52,7 +52,8 @@ std::string name_for_screen(std::string_view name);
 
 // A Shift-JIS text as a name of this system. On a UTF-8 locale a text with
 // bytes beyond ASCII becomes UTF-8, its separators '/' (a '\' after UTF-8
-// could be read as the second byte of a double-byte character); elsewhere,
+// could be read as the second byte of a double-byte character); an element
+// that looks like UTF-8 already (see name_for_screen) is kept. Elsewhere,
 // and for ASCII, the bytes stay as they are.
 std::string name_from_sjis(std::string_view sjis);
 

@@ -86,6 +86,12 @@ TEST(NamesTest, NamesFromShiftJisFollowTheLocale) {
             EXPECT_EQ(shown, back) << r.what;
         }
     }
+    {
+        // A name of the file system that reached a text (a command-line
+        // switch, an answer kept for the next prompt) is not made twice.
+        Locale l("C.UTF-8");
+        EXPECT_EQ(name_from_sjis("C:\\分類\\" + sj("雑談.LOG")), "C:/分類/雑談.LOG");
+    }
     // Any other locale keeps the bytes; a locale that is not installed
     // counts by its name.
     for (const char* other : {"C", "POSIX", "ja_JP.eucJP", "ja_JP.SJIS"}) {
