@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/sjis.h"
+#include "platform/text_codec.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
@@ -29,7 +30,6 @@ namespace {
 
 // ﾌｧｲﾙ名が長すぎます
 constexpr char kMsgNameTooLong[] = "\xcc\xa7\xb2\xd9\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7";
-constexpr char kUnmappable[] = "\x81\x45";  // ・
 
 constexpr int kListCol = 16;
 constexpr int kListRow = 2;
@@ -122,48 +122,6 @@ std::string display_path(const std::string& full) {
     return out;
 }
 
-// Length of the UTF-8 sequence at s (0 when it is not a well-formed one).
-int utf8_length(const unsigned char* s) {
-    const unsigned char c = s[0];
-    int n;
-    uint32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < n; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (s[i] & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-// True when the name is well-formed UTF-8 with at least one character
-// beyond ASCII: such a name was written by this system, not by DOS.
-bool utf8_name(const char* raw) {
-    bool wide = false;
-    const auto* s = reinterpret_cast<const unsigned char*>(raw);
-    while (*s) {
-        const int n = utf8_length(s);
-        if (n == 0) return false;
-        if (n > 1) wide = true;
-        s += n;
-    }
-    return wide;
-}
-
 // The character code of the character at s (a double-byte character as
 // lead * 256 + trail) and its length.
 unsigned name_code(const unsigned char* s, int* len) {
@@ -225,39 +183,50 @@ std::string cut_to(const std::string& text, std::size_t n) {
     return text.substr(0, i);
 }
 
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_ascii_text(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<uint8_t>(c) >= 0x80) return false;
+    return true;
+}
+
+// The answer typed at the prompt as a name of the file system. The prompt
+// showed `raw` (a name of the file system: a listed path, the caller's
+// start text) in its screen form; the longest leading part of it, up to a
+// separator, that the user left as shown keeps the bytes of `raw`, so a
+// name from a listing opens as the directory holds it, even one with
+// characters the screen cannot show. What was typed after it is Shift-JIS
+// text and becomes a name in the locale's encoding (an older Shift-JIS name
+// that exists is found again).
+std::string name_from_prompt(const std::string& answer, const std::string& raw) {
+    // Only elements that are plainly names of the file system (ASCII or
+    // UTF-8) are kept as bytes: a Shift-JIS element may be a setting's text
+    // (a name to make in the locale's encoding) as well as an older name,
+    // which name_found_from_sjis finds again when it exists.
+    std::size_t limit = 0;
+    for (std::size_t i = 0, start = 0; i <= raw.size(); ++i) {
+        if (i < raw.size() && !is_separator(raw[i])) continue;
+        const std::string_view elem(raw.data() + start, i - start);
+        if (!is_ascii_text(elem) && !looks_utf8(elem)) break;
+        limit = i;
+        start = i + 1;
+    }
+    for (std::size_t b = limit; b > 0; --b) {
+        if (b < raw.size() && !is_separator(raw[b])) continue;
+        const std::string shown = display_name(raw.substr(0, b).c_str());
+        if (answer.compare(0, shown.size(), shown) != 0) continue;
+        if (answer.size() > shown.size() && !is_separator(answer[shown.size()])) continue;
+        return name_found_from_sjis(answer.substr(shown.size()), raw.substr(0, b));
+    }
+    return name_found_from_sjis(answer);
+}
+
 }  // namespace
 
 // --- names ------------------------------------------------------------------
 
-std::string display_name(const char* raw) {
-    std::string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(raw ? raw : "");
-    if (utf8_name(raw ? raw : "")) {
-        while (*s) {
-            const int n = utf8_length(s);
-            if (n == 1) {
-                out += (*s < 0x20 || *s == 0x7F) ? '?' : static_cast<char>(*s);
-            } else {
-                std::string sj = utf8_to_sjis(std::string_view(reinterpret_cast<const char*>(s), static_cast<std::size_t>(n)));
-                out += sj.empty() ? kUnmappable : sj;
-            }
-            s += n;
-        }
-        return out;
-    }
-    for (; *s; ++s) {
-        const unsigned char c = *s;
-        if (sjis_is_lead(c) && sjis_is_trail(s[1])) {
-            out += static_cast<char>(c);
-            out += static_cast<char>(*++s);
-        } else if (c < 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || c >= 0xFD || sjis_is_lead(c)) {
-            out += '?';
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+std::string display_name(const char* raw) { return name_for_screen(raw ? raw : ""); }
 
 std::string name_columns(const char* raw) {
     const std::string d = display_name(raw);
@@ -543,15 +512,18 @@ bool ask_log_file(const char* prompt, char* buf, std::size_t cap) {
     std::string text = cut_to(buf, kEditCap);
     bool answered = false;
     for (;;) {
+        // The editor works on the screen form; the answer is a name again.
+        const std::string start = cut_to(display_name(text.c_str()), kEditCap);
         uint8_t line[kEditCap + 3] = {};
         line[0] = kEditCap;
-        line[1] = static_cast<uint8_t>(text.size());
-        std::memcpy(line + 2, text.data(), text.size());
+        line[1] = static_cast<uint8_t>(start.size());
+        std::memcpy(line + 2, start.data(), start.size());
         con_clear_message_line();
         con_prompt(prompt);
         con_input_line(line, 1);
-        text = reinterpret_cast<const char*>(line + 2);
-        if (text == "\x1b") break;
+        const std::string typed = reinterpret_cast<const char*>(line + 2);
+        if (typed == "\x1b") break;
+        text = name_from_prompt(typed, text);
 
         bool shown = false;
         int r;

@@ -17,9 +17,11 @@
 //
 // Paths are texts in the DOS form of the platform ("C:\DIR\NAME", '/' also
 // separates). Names are kept as the directory holds them, byte for byte, so
-// that the name chosen always opens its file; only the window shows them
-// converted (a UTF-8 name as Shift-JIS, with "・" for a character Shift-JIS
-// has not).
+// that the name chosen always opens its file; only the window and the
+// prompt show them converted (a UTF-8 name as Shift-JIS, with "・" for a
+// character Shift-JIS has not). What the user types at the prompt is
+// Shift-JIS text and becomes a name in the locale's encoding (UTF-8 on a
+// UTF-8 locale); the part of the start text left as shown keeps its bytes.
 #pragma once
 
 #include <cstddef>
@@ -99,9 +101,9 @@ bool ask_log_file(const char* prompt, char* buf, std::size_t cap);
 
 // --- pieces the windows share ---------------------------------------------
 
-// A name as the windows show it: Shift-JIS names as they are, UTF-8 names
-// converted ("・" for characters Shift-JIS cannot hold), control bytes and
-// bytes that make no character as '?'.
+// A name as the windows show it (name_for_screen): Shift-JIS names as they
+// are, UTF-8 names converted ("・" for characters Shift-JIS cannot hold),
+// control bytes and bytes that make no character as '?'.
 std::string display_name(const char* raw);
 
 // The listing line of an entry (47 columns).

@@ -26,19 +26,6 @@ constexpr int kChooserCol = 14;
 constexpr int kChooserRow = 3;
 constexpr int kChooserWidth = 52;
 
-// Single-byte letters upper-cased; double-byte characters left as they are.
-std::string upper_single_bytes(std::string s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i + 1 < s.size() && sjis_is_lead(static_cast<uint8_t>(s[i])) &&
-            sjis_is_trail(static_cast<uint8_t>(s[i + 1]))) {
-            ++i;
-        } else if (s[i] >= 'a' && s[i] <= 'z') {
-            s[i] = static_cast<char>(s[i] - 'a' + 'A');
-        }
-    }
-    return s;
-}
-
 }  // namespace
 
 std::string file_list_line(int n) {
@@ -47,8 +34,9 @@ std::string file_list_line(int n) {
     char num[16];
     std::snprintf(num, sizeof num, " %3d: ", n);
     std::string line = num;
-    // Names as DOS showed them: single-byte letters upper-cased.
-    const std::string name = upper_single_bytes(name_columns(dos_base_name(path)));
+    // The name keeps its case: names that differ only in case are
+    // different files here.
+    const std::string name = name_columns(dos_base_name(path));
     FileStatus st;
     if (!*path || !dos_stat(path, &st) || st.is_dir) {
         line += name + "       ### deleted ###";

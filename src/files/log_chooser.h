@@ -13,7 +13,7 @@ extern const char kChooserTitle[];
 
 // The chooser's line of file n (1-based): number, read-state mark, name,
 // size, date and attributes, or "### deleted ###" for a file that is gone;
-// 52 columns, the name's single-byte letters upper-cased.
+// 52 columns, the name in its screen form, keeping its case.
 std::string file_list_line(int n);
 
 // The window with the cursor on file `current`, on the page that holds it.

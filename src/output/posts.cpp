@@ -12,6 +12,7 @@
 #include "output/templates.h"
 #include "output/user_commands.h"
 #include "platform/env.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/text.h"
@@ -359,7 +360,9 @@ int post_titles(TitleRecord* current, int mode) {
 
     if (p >= 0) {
         int16_t& counter = set.running[p];
-        const std::string typed = answer, offered = proposed;
+        // Compared as the prompt showed them: the answer is a name of the
+        // file system, the offer partly a text.
+        const std::string typed = name_for_screen(answer), offered = name_for_screen(proposed);
         const std::string typed_name = typed.substr(name_start(typed));
         const std::string offered_name = offered.substr(name_start(offered));
         if (typed_name == offered_name) {

@@ -13,6 +13,7 @@
 
 #include "config/settings.h"
 #include "output/templates.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/text.h"
@@ -124,13 +125,13 @@ std::string skeleton_file_name(const char* area_code, std::string* shown) {
     const bool is_dir = (last == '\\' || last == '/') && !(n >= 2 && sjis_pair_at(pad, static_cast<int>(n) - 2));
     if (!is_dir) {
         if (shown) *shown = "--------";
-        return pad;
+        return name_found_from_sjis(pad);
     }
     const std::string code = area_text(area_code);
     if (!code.empty()) {
         // The code is a log value: it names a file in the directory, never
         // another directory.
-        const std::string own = std::string(pad) + file_name_safe(code) + ".STN";
+        const std::string own = name_found_from_sjis(std::string(pad) + file_name_safe(code) + ".STN");
         FileStatus st;
         if (file_name_safe(code) == code && dos_stat(own.c_str(), &st) && !st.is_dir) {
             if (shown) *shown = code;
@@ -138,7 +139,7 @@ std::string skeleton_file_name(const char* area_code, std::string* shown) {
         }
     }
     if (shown) *shown = "ETC";
-    return std::string(pad) + "ETC.STN";
+    return name_found_from_sjis(std::string(pad) + "ETC.STN");
 }
 
 namespace {
@@ -158,7 +159,7 @@ int skeleton_menu(const char* area_code) {
     DosFile f;
     if (path.empty() || !f.open(path.c_str(), FileMode::read_text)) {
         std::string msg(path.size() + 64, '\0');
-        std::snprintf(msg.data(), msg.size(), kMsgSkeletonFailed, path.c_str());
+        std::snprintf(msg.data(), msg.size(), kMsgSkeletonFailed, name_for_screen(path).c_str());
         con_message_wait(msg.c_str());
         return -1;
     }

@@ -11,6 +11,7 @@
 #include "output/export.h"
 #include "output/external_command.h"
 #include "output/templates.h"
+#include "platform/encoding.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -399,7 +400,7 @@ int user_command_menu(TitleRecord* current, int line_offset) {
 std::string user_command_temp_name(TitleRecord* current, bool from_log_name) {
     std::string name;
     if (from_log_name) {
-        name = log_stem();
+        name = name_for_screen(log_stem());  // as text, like an ID
     } else if (current && current->group) {
         if (TitleInfo* g = title_info(current->group)) name = id_text(g->id);
         title_map(current);
@@ -408,7 +409,7 @@ std::string user_command_temp_name(TitleRecord* current, bool from_log_name) {
     // directory and nothing else.
     name = file_name_safe(name);
     if (name.empty() || name == "." || name == ".." || name.find_first_not_of('_') == std::string::npos) name = "ROVA";
-    return env_temp_dir() + "/" + name + ".@_@";
+    return env_temp_dir() + "/" + name_from_sjis(name) + ".@_@";
 }
 
 int write_user_command_file(TitleRecord* current, std::string* name_out, bool from_log_name, bool with_headers) {

@@ -14,6 +14,7 @@
 #include "persist/read_state.h"
 #include "persist/title_cache.h"
 #include "persist/unread_memory.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/sjis.h"
@@ -151,9 +152,10 @@ const char* slot_template(int index) {
 
 std::string without_replace_mark(const std::string& name) { return !name.empty() && name[0] == '>' ? name.substr(1) : name; }
 
-// The log's own name (not the display name, which is cut to 12 bytes).
+// The log's own name (not the display name, which is cut to 12 bytes), as
+// Shift-JIS text like the rest of a category name: a UTF-8 name converted.
 std::string log_stem() {
-    std::string s = dos_base_name(log_files.current_log);
+    std::string s = name_for_screen(dos_base_name(log_files.current_log));
     const std::size_t dot = s.find('.');
     return dot == std::string::npos ? s : s.substr(0, dot);
 }
@@ -555,6 +557,14 @@ void note_failed_replacement() {
     g.replacing_now = false;
 }
 
+// A category name made from Shift-JIS texts as a name of the file system:
+// in the locale's encoding, or under its Shift-JIS name where an older run
+// wrote the file so. A leading '>' stays.
+std::string category_file_name(const char* made) {
+    const bool mark = made[0] == '>';
+    return (mark ? ">" : "") + name_found_from_sjis(made + (mark ? 1 : 0));
+}
+
 // 0 no name given (always in batch runs), 1 a new name in name, 2 ESC.
 int ask_replacement_file(std::string* name) {
     if (g.batch) return 0;
@@ -589,7 +599,7 @@ int select_category_file(int index, const std::string* reopen = nullptr, const s
         g.chosen_slot = slot;
         char buf[kCategoryNameMax + 1];
         expand_category_name(slot_template(slot), buf);
-        name = buf;
+        name = category_file_name(buf);
         if (name.empty()) {
             close_category_file(true);
             return -1;
@@ -734,7 +744,7 @@ void close_category_file(bool update) {
     if (!g.out.close()) {
         note_failed_replacement();
         char msg[kCategoryNameMax + 64];
-        std::snprintf(msg, sizeof msg, kMsgWriteFailed, plain.c_str());
+        std::snprintf(msg, sizeof msg, kMsgWriteFailed, name_for_screen(plain).c_str());
         con_message_wait(msg);
         g.failed_write = true;
     }
@@ -839,8 +849,9 @@ int organize_log_batch(int detailed) {
     char where[sizeof settings.log_dir + 4];
     if (dir[0] && dir[1] == ':') std::snprintf(where, sizeof where, "%s", dir);
     else std::snprintf(where, sizeof where, "%c:%s", 'A' + settings.log_drive, dir);
-    std::string heading(std::strlen(log_files.current_log) + std::strlen(where) + 128, '\0');
-    std::snprintf(heading.data(), heading.size(), kBatchHeading, log_files.current_log,
+    const std::string log_shown = name_for_screen(log_files.current_log);
+    std::string heading(log_shown.size() + std::strlen(where) + 128, '\0');
+    std::snprintf(heading.data(), heading.size(), kBatchHeading, log_shown.c_str(),
                   detailed ? kWordDetailed : kWordMajor, where[0], where + 2);
     heading.resize(std::strlen(heading.c_str()));
     heading += '\n';
@@ -860,8 +871,8 @@ int organize_log_batch(int detailed) {
     if (!load_reached_log_end()) {
         // The titles beyond the limit of one load were never organized: the
         // log must not be disposed of.
-        std::string msg(std::strlen(log_files.current_log) + sizeof kMsgLogTooLong, '\0');
-        std::snprintf(msg.data(), msg.size(), kMsgLogTooLong, log_files.current_log);
+        std::string msg(log_shown.size() + sizeof kMsgLogTooLong, '\0');
+        std::snprintf(msg.data(), msg.size(), kMsgLogTooLong, log_shown.c_str());
         msg.resize(std::strlen(msg.c_str()));
         msg += '\n';
         con_write(msg.c_str());
@@ -872,7 +883,7 @@ int organize_log_batch(int detailed) {
 
 int organize_from_list(int detailed) {
     const std::string back = dos_working_dir();
-    if (enter_dir_creating(settings.log_drive, settings.log_dir) != 0) {
+    if (enter_dir_creating(settings.log_drive, name_found_from_sjis(settings.log_dir).c_str()) != 0) {
         // Category files go nowhere else than the log directory.
         leave_dir(settings.log_drive, back.c_str());
         std::string msg(std::strlen(settings.log_dir) + sizeof kMsgCannotEnterLogDir, '\0');

@@ -7,9 +7,15 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp932_table.h"
+#include "platform/env.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/text_codec.h"
 
 namespace rova {
 namespace {
@@ -294,6 +300,180 @@ std::string utf8_to_sjis(std::string_view utf8) {
     }
     out.resize(static_cast<size_t>(w - out.data()));
     return out;
+}
+
+// --- file names -------------------------------------------------------------
+
+namespace {
+
+bool pair_at(std::string_view s, size_t i) {
+    return i + 1 < s.size() && sjis_is_lead(static_cast<uint8_t>(s[i])) &&
+           sjis_is_trail(static_cast<uint8_t>(s[i + 1]));
+}
+
+bool all_ascii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<uint8_t>(c) >= 0x80) return false;
+    return true;
+}
+
+bool utf8_element(std::string_view s) { return !all_ascii(s) && looks_utf8(s); }
+
+bool control(uint8_t c) { return c < 0x20 || c == 0x7F; }
+
+// A UTF-8 text in Shift-JIS, character by character.
+void screen_from_utf8(std::string_view s, std::string& out) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t n = utf8_sequence_length(p + i, s.size() - i);
+        if (n <= 1) {
+            out += n == 1 && !control(p[i]) ? static_cast<char>(p[i]) : '?';
+            ++i;
+            continue;
+        }
+        const std::string sj = utf8_to_sjis(s.substr(i, n));
+        out += sj.empty() ? "\x81\x45" : sj;  // ・
+        i += n;
+    }
+}
+
+// Shift-JIS bytes as they are, with '?' for what makes no character.
+void screen_from_sjis(std::string_view s, std::string& out) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<uint8_t>(s[i]);
+        if (pair_at(s, i)) {
+            out.append(s.substr(i, 2));
+            ++i;
+        } else if (control(c) || c == 0x80 || c == 0xA0 || c >= 0xFD || sjis_is_lead(c)) {
+            out += '?';
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+bool separator(char c) { return c == '/' || c == '\\'; }
+
+// The elements of a text that is Shift-JIS, with perhaps names of the file
+// system in UTF-8 among its elements. A '\\' in Shift-JIS may be the second
+// byte of a pair, and the last byte of a UTF-8 character may read as a
+// lead byte: the text is cut at every separator first, the pieces that
+// look like UTF-8 are elements of their own, and the runs between them
+// are read as Shift-JIS.
+std::vector<std::string_view> split_elements(std::string_view s) {
+    std::vector<std::string_view> pieces;
+    for (size_t start = 0, i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && !separator(s[i])) continue;
+        pieces.push_back(s.substr(start, i - start));
+        start = i + 1;
+    }
+    std::vector<std::string_view> out;
+    auto sjis_run = [&](size_t from, size_t to) {  // bytes [from, to) of s
+        const std::string_view r = s.substr(from, to - from);
+        size_t start = 0;
+        for (size_t i = 0; i <= r.size(); ++i) {
+            if (i < r.size() && pair_at(r, i)) {
+                ++i;
+                continue;
+            }
+            if (i == r.size() || separator(r[i])) {
+                out.push_back(r.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    };
+    size_t run = std::string_view::npos;  // start of the Shift-JIS run
+    for (const std::string_view p : pieces) {
+        const size_t at = static_cast<size_t>(p.data() - s.data());
+        if (!utf8_element(p)) {
+            if (run == std::string_view::npos) run = at;
+            continue;
+        }
+        if (run != std::string_view::npos) sjis_run(run, at - 1);
+        run = std::string_view::npos;
+        out.push_back(p);
+    }
+    if (run != std::string_view::npos) sjis_run(run, s.size());
+    return out;
+}
+
+// One element in UTF-8; bytes that make no Shift-JIS character stay.
+std::string utf8_from_sjis_element(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<uint8_t>(s[i]);
+        if (pair_at(s, i)) {
+            out += sjis_to_utf8(s.substr(i, 2));
+            ++i;
+        } else if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+            out += sjis_to_utf8(s.substr(i, 1));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string from_sjis(std::string_view sjis, bool look, std::string_view base) {
+    if (all_ascii(sjis) || !env_names_utf8()) return std::string(base) + std::string(sjis);
+    const size_t drive = base.empty() && sjis.size() >= 2 && sjis[1] == ':' &&
+                                 static_cast<uint8_t>(sjis[0]) < 0x80
+                             ? 2
+                             : 0;
+    std::string out(base);
+    out += sjis.substr(0, drive);
+    const std::vector<std::string_view> elems = split_elements(sjis.substr(drive));
+    for (size_t k = 0; k < elems.size(); ++k) {
+        const std::string_view elem = elems[k];
+        if (k > 0) out += '/';
+        // An element in UTF-8 is a name of the file system already (a name
+        // given on the command line, an answer kept for the next prompt).
+        const std::string conv = utf8_element(elem) ? std::string(elem) : utf8_from_sjis_element(elem);
+        if (look && conv != elem) {
+            FileStatus st;
+            const std::string as_sjis = out + std::string(elem);
+            if (!dos_stat((out + conv).c_str(), &st) && dos_stat(as_sjis.c_str(), &st)) {
+                out = as_sjis;
+                continue;
+            }
+        }
+        out += conv;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string name_for_screen(std::string_view name) {
+    std::string out;
+    if (utf8_element(name)) {
+        screen_from_utf8(name, out);
+        return out;
+    }
+    // Element by element: a UTF-8 directory may hold a Shift-JIS name.
+    // Elements shown as bytes are taken together with the separators
+    // between them, since a '\' there may be the second byte of a pair.
+    size_t run = 0;  // start of the bytes not yet shown
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !separator(name[i])) continue;
+        const std::string_view elem = name.substr(start, i - start);
+        if (utf8_element(elem)) {
+            screen_from_sjis(name.substr(run, start - run), out);
+            screen_from_utf8(elem, out);
+            run = i;
+        }
+        start = i + 1;
+    }
+    screen_from_sjis(name.substr(run), out);
+    return out;
+}
+
+std::string name_from_sjis(std::string_view sjis) { return from_sjis(sjis, false, {}); }
+
+std::string name_found_from_sjis(std::string_view sjis, std::string_view base) {
+    return from_sjis(sjis, true, base);
 }
 
 }  // namespace rova

@@ -35,4 +35,34 @@ CellText sjis_byte_text(uint8_t byte);
 // are malformed UTF-8 sequences.
 std::string utf8_to_sjis(std::string_view utf8);
 
+// --- file names ---------------------------------------------------------------
+//
+// A file name is bytes of the file system: UTF-8 on a UTF-8 locale, or what
+// another system wrote (Shift-JIS names from DOS archives). It is opened as
+// it is; only the screen sees it converted. Names the program makes from
+// its own Shift-JIS texts (settings, templates, a name typed at a prompt)
+// take the locale's encoding.
+
+// A name or path for the screen, in Shift-JIS, letters keeping their case.
+// A path element that looks like UTF-8 (valid, with a character of three
+// bytes or more, or not valid Shift-JIS) is converted, "・" for a character
+// CP932 lacks; any other element is shown as its bytes, being Shift-JIS
+// already. Control bytes and bytes that begin no character show as '?'.
+std::string name_for_screen(std::string_view name);
+
+// A Shift-JIS text as a name of this system. On a UTF-8 locale a text with
+// bytes beyond ASCII becomes UTF-8, its separators '/' (a '\' after UTF-8
+// could be read as the second byte of a double-byte character); an element
+// that looks like UTF-8 already (see name_for_screen) is kept. Elsewhere,
+// and for ASCII, the bytes stay as they are.
+std::string name_from_sjis(std::string_view sjis);
+
+// name_from_sjis for a name to open or to append to: element by element,
+// when the converted element does not exist but the Shift-JIS bytes do (a
+// file or directory an older run wrote under its Shift-JIS name), the
+// existing one is taken, so that it is found again. `base`, when given, is
+// a name of the file system already (a directory the text goes on from,
+// the text then starting with a separator).
+std::string name_found_from_sjis(std::string_view sjis, std::string_view base = {});
+
 }  // namespace rova

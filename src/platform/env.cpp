@@ -1,9 +1,14 @@
 #include "platform/env.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <pwd.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace rova {
 namespace {
@@ -43,7 +48,46 @@ std::string homeless_dir(const char* what) {
     return env_temp_dir() + "/rova-" + std::to_string(static_cast<long>(::getuid())) + "/" + what;
 }
 
+bool utf8_charset(const char* name) {
+    return name && (::strcasecmp(name, "UTF-8") == 0 || ::strcasecmp(name, "UTF8") == 0);
+}
+
+// The locale's character set, asked without changing the process's own
+// locale (the program keeps the C locale for its byte tests).
+bool locale_utf8() {
+    if (locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+        const bool utf8 = utf8_charset(::nl_langinfo_l(CODESET, loc));
+        ::freelocale(loc);
+        return utf8;
+    }
+    // Not installed: the name says what the user meant ("ja_JP.UTF-8",
+    // "en_US.utf8"; the part after '.' up to a '@').
+    const char* v = nullptr;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        v = std::getenv(var);
+        if (v && *v) break;
+    }
+    const char* dot = v ? std::strchr(v, '.') : nullptr;
+    if (!dot) return false;
+    std::string charset = dot + 1;
+    charset = charset.substr(0, charset.find('@'));
+    return utf8_charset(charset.c_str());
+}
+
+std::atomic<int> g_names_utf8{-1};
+
 }  // namespace
+
+bool env_names_utf8() {
+    int v = g_names_utf8.load(std::memory_order_relaxed);
+    if (v < 0) {
+        v = locale_utf8() ? 1 : 0;
+        g_names_utf8.store(v, std::memory_order_relaxed);
+    }
+    return v == 1;
+}
+
+void env_names_reset() { g_names_utf8.store(-1, std::memory_order_relaxed); }
 
 const char* env_get(const char* name) { return std::getenv(name); }
 

@@ -30,4 +30,11 @@ std::string env_editor();
 // The DOS shell: $SHELL, else /bin/sh.
 std::string env_shell();
 
+// Whether file names of this system are UTF-8: the character set of the
+// user's locale (LC_ALL, else LC_CTYPE, else LANG) is UTF-8. A locale that
+// is not installed counts by its name ("ja_JP.UTF-8" does). Worked out once;
+// env_names_reset makes the next call look again (tests change the locale).
+bool env_names_utf8();
+void env_names_reset();
+
 }  // namespace rova

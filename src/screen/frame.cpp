@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "config/settings.h"
+#include "platform/encoding.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
 #include "platform/text.h"
@@ -102,13 +103,11 @@ int front_file_no() {
 }
 
 void update_shown_name() {
-    if (joined_load()) {
-        const char* path = log_file_path(front_file_no());
-        sjis_copy_cut(g_frame.shown_name, path ? dos_base_name(path) : "", 12);
-    } else {
-        // Long names are normal here: the base is shown cut to 12 bytes.
-        sjis_copy_cut(g_frame.shown_name, log_files.current_base, 12);
-    }
+    // The name as the file system holds it, in its screen form (a UTF-8
+    // name in Shift-JIS); long names are normal here: it is cut to 12 bytes.
+    const char* path = joined_load() ? log_file_path(front_file_no()) : log_files.current_log;
+    const std::string shown = name_for_screen(path ? dos_base_name(path) : "");
+    sjis_copy_cut(g_frame.shown_name, shown.c_str(), 12);
 }
 
 // Writes text at (col, row) in colour index, padded with blanks to width

@@ -42,7 +42,7 @@ TEST_F(ChooserTest, ShowsEachFileWithItsReadStateAndChoosesByNumber) {
     EXPECT_EQ(at(s, 3), "ﾛｸﾞﾌｧｲﾙを選択してください");
     EXPECT_EQ(at(s, 4), "   1: *ONE     .LOG      12 24-01-02 03:04 _ _ _ A");
     EXPECT_EQ(at(s, 5), "   2: GONE    .LOG       ### deleted ###");
-    EXPECT_EQ(at(s, 6), "   3: +THREE   .LOG       7 24-01-03 03:04 _ _ _ A");
+    EXPECT_EQ(at(s, 6), "   3: +three   .log       7 24-01-03 03:04 _ _ _ A");
     EXPECT_EQ(at(s, 7), "");
     EXPECT_EQ(cursor_row(s), 5);  // it opens on the current file
     EXPECT_NE(s[24].find("↑,↓,←,→,ﾘﾀｰﾝ,ESC"), std::string::npos) << s[24];
