@@ -17,6 +17,8 @@
 
 #include <cstddef>
 
+#include "platform/sjis_text.h"
+
 namespace rova {
 
 // The path buffer of the configuration file. Room for 255 bytes, like the
@@ -31,9 +33,9 @@ constexpr int kConfigBadVersion = 2;
 
 // Messages the driver shows for results 1 and 2, and the one for memory
 // exhaustion that every layer uses (Shift-JIS).
-extern const char kMsgConfigNotFound[];  // "ROVA.CFGﾌｧｲﾙが見つかりません。"
-extern const char kMsgConfigVersion[];   // "ROVA.CFGﾌｧｲﾙの版数が違っています。"
-extern const char kMsgNoMemory[];        // "メモリ獲得に失敗"
+inline constexpr const char* kMsgConfigNotFound = "ROVA.CFGﾌｧｲﾙが見つかりません。"_sj;
+inline constexpr const char* kMsgConfigVersion = "ROVA.CFGﾌｧｲﾙの版数が違っています。"_sj;
+inline constexpr const char* kMsgNoMemory = "メモリ獲得に失敗"_sj;
 
 // config_path = the program path with the extension of its last element
 // replaced by ".cfg" (a '.' in a directory name is not an extension).

@@ -6,12 +6,13 @@
 
 #include "platform/encoding.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 
 namespace rova {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr char kNoForm[] = "\x81\x45";  // ・
+constexpr const char* kNoForm = "・"_sj;
 
 bool is_ascii(std::string_view s) {
     for (char c : s)
