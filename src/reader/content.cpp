@@ -13,6 +13,7 @@
 #include "platform/heap.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "reader/log_file.h"
 #include "reader/script_pattern.h"
 #include "store/title_store.h"
@@ -24,9 +25,9 @@ char* content_lines[kContentSlots] = {};
 namespace {
 
 constexpr int kRawMax = 80;                  // bytes of one raw piece
-constexpr const char* kQuoteMark = "\x81\x84";   // ＞
-constexpr const char* kColonMark = "\x81\x46";   // ：
-constexpr const char* kRoomLine = "\x81\x7C\x89\xEF\x8B\x63\x8E\xBA";  // －会議室
+constexpr const char* kQuoteMark = "＞"_sj;
+constexpr const char* kColonMark = "："_sj;
+constexpr const char* kRoomLine = "－会議室"_sj;
 
 bool starts_with(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;

@@ -1,27 +1,19 @@
-// The reader's own texts, Shift-JIS bytes (the UTF-8 form in each comment).
+// The reader's own texts (Shift-JIS).
 #pragma once
+
+#include "platform/sjis_text.h"
 
 namespace rova {
 
-// メモリ獲得に失敗
-inline constexpr char kTextNoMemory[] = "\x83\x81\x83\x82\x83\x8a\x8a\x6c\x93\xbe\x82\xc9\x8e\xb8\x94\x73";
+inline constexpr const char* kTextNoMemory = "メモリ獲得に失敗"_sj;
 
-// ﾛｸﾞﾌｧｲﾙ読み込み処理中(%ldByte)
-inline constexpr char kTextLoadingGauge[] =
-    "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8f\x88\x97\x9d\x92\x86"
-    "(%ldByte)";
+inline constexpr const char* kTextLoadingGauge = "ﾛｸﾞﾌｧｲﾙ読み込み処理中(%ldByte)"_sj;
 
-// %sﾌｧｲﾙのｵｰﾌﾟﾝに失敗
-inline constexpr char kTextFileOpenFailed[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xcc\xb5\xb0\xcc\xdf\xdd\x82\xc9\x8e\xb8\x94\x73";
+inline constexpr const char* kTextFileOpenFailed = "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗"_sj;
 
-// %sﾌｧｲﾙがｵｰﾌﾟﾝできません。
-inline constexpr char kTextCannotOpen[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xaa\xb5\xb0\xcc\xdf\xdd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+inline constexpr const char* kTextCannotOpen = "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。"_sj;
 
 // 　　　　　　　　　　<<　データの終わり　>>  (text of the end-of-data record)
-inline constexpr char kTextEndOfData[] =
-    "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
-    "<<\x81\x40\x83\x66\x81\x5b\x83\x5e\x82\xcc\x8f\x49\x82\xed\x82\xe8\x81\x40>>";
+inline constexpr const char* kTextEndOfData = "　　　　　　　　　　<<　データの終わり　>>"_sj;
 
 }  // namespace rova
