@@ -8,16 +8,12 @@
 #include "driver/driver_state.h"
 #include "platform/heap.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/log_files.h"
 
 namespace rova {
 
-const char kMsgListNotOpened[] =
-    "\x8ew\x92\xe8\xcc\xa7\xb2\xd9\xd8\xbd\xc4\x82\xaa\xb5\xb0\xcc\xdf\xdd\x82\xc5\x82\xab\x82\xdc"
-    "\x82\xb9\x82\xf1\x81" "B";  // 指定ﾌｧｲﾙﾘｽﾄがｵｰﾌﾟﾝできません。
-const char kMsgNoFiles[] =
-    "\x8ew\x92\xe8\xcc\xa7\xb2\xd9\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";  // 指定ﾌｧｲﾙがありません。
 
 LogFileList log_file_list;
 

@@ -6,6 +6,8 @@
 // output and do not wait.
 #pragma once
 
+#include "platform/sjis_text.h"
+
 namespace rova {
 
 void show_error_wait(const char* text, bool batch);
@@ -13,8 +15,8 @@ void show_startup_error(const char* text, bool batch);
 
 // Shift-JIS texts (the configuration texts and "メモリ獲得に失敗" are in
 // config/config_file.h).
-extern const char kMsgPressKey[];       // 何かｷｰを押してください。
-extern const char kFmtCannotOpen[];     // %sﾌｧｲﾙがｵｰﾌﾟﾝできません。
-extern const char kMsgNoLogData[];      // ﾛｸﾞﾃﾞｰﾀがありません。
+inline constexpr const char* kMsgPressKey = "何かｷｰを押してください。"_sj;
+inline constexpr const char* kFmtCannotOpen = "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。"_sj;
+inline constexpr const char* kMsgNoLogData = "ﾛｸﾞﾃﾞｰﾀがありません。"_sj;
 
 }  // namespace rova
