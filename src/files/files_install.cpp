@@ -3,13 +3,13 @@
 #include "files/file_selector.h"
 #include "files/log_chooser.h"
 #include "files/shell.h"
+#include "platform/sjis_text.h"
 #include "screen/list_actions.h"
 
 namespace rova {
 namespace {
 
-// ﾛｸﾞﾌｧｲﾙ名 = 
-constexpr char kPromptLogName[] = "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x96\xbc = ";
+constexpr const char* kPromptLogName = "ﾛｸﾞﾌｧｲﾙ名 = "_sj;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "persist/unread_memory.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/log_files.h"
 #include "screen/navigation.h"
@@ -16,9 +17,6 @@
 
 namespace rova {
 
-// ﾛｸﾞﾌｧｲﾙを選択してください
-const char kChooserTitle[] =
-    "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x82\xf0\x91I\x91\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
 
 namespace {
 
