@@ -26,6 +26,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/sjis_text.h"
 
 namespace rova {
 
@@ -83,12 +84,11 @@ std::string name_to_offer(const char* answer);
 // run itself.
 bool open_output_file(const char* name, bool count_lines, OutputFile* out);
 
-// %sは通常のﾌｧｲﾙではありません。 (a log or an output file that is a FIFO,
-// a device or a socket)
-extern const char kFmtNotPlainFile[];
-// %sはﾛｸﾞﾌｧｲﾙなので出力できません。 (an output file that is a log of the
-// run, by identity: the same file under any name)
-extern const char kFmtIsTheLog[];
+// A log or an output file that is a FIFO, a device or a socket.
+inline constexpr const char* kFmtNotPlainFile = "%sは通常のﾌｧｲﾙではありません。"_sj;
+// An output file that is a log of the run, by identity: the same file
+// under any name.
+inline constexpr const char* kFmtIsTheLog = "%sはﾛｸﾞﾌｧｲﾙなので出力できません。"_sj;
 
 // 0 written; -1 after "%sﾌｧｲﾙの書き出し失敗" (the file is closed).
 int write_output_line(const char* text, OutputFile& out);

@@ -10,18 +10,13 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "screen/console.h"
 #include "store/title_store.h"
 
 namespace rova {
 
-// ﾒﾓﾘ不足でｺﾏﾝﾄﾞ起動できません。
-const char kMsgNoMemoryForCommand[] =
-    "\xd2\xd3\xd8\x95\x73\x91\xab\x82\xc5\xba\xcf\xdd\xc4\xde\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9"
-    "\x82\xf1\x81\x42";
-// \n印刷中です。\n
-const char kMsgPrinting[] = "\n\x88\xf3\x8d\xfc\x92\x86\x82\xc5\x82\xb7\x81\x42\n";
 
 namespace {
 

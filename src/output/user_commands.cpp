@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/log_files.h"
@@ -27,18 +28,11 @@
 namespace rova {
 namespace {
 
-// 起動ｺﾏﾝﾄﾞを選択してください
-constexpr char kMenuTitle[] =
-    "\x8bN\x93\xae\xba\xcf\xdd\xc4\xde\x82\xf0\x91I\x91\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-// 数字,A～F,↑,↓,ﾘﾀｰﾝ,ESC
-constexpr char kMenuFooter[] = "\x90\x94\x8e\x9a,A\x81`F,\x81\xaa,\x81\xab,\xd8\xc0\xb0\xdd,ESC";
-// 何かｷｰを押してください
-constexpr char kPressAnyKey[] = "\x89\xbd\x82\xa9\xb7\xb0\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-// コマンド = 
-constexpr char kPromptCommand[] = "\x83R\x83}\x83\x93\x83h = ";
-// ﾃﾝﾎﾟﾗﾘｰﾌｧｲﾙ出力処理中
-constexpr char kProgressTemp[] =
-    "\xc3\xdd\xce\xdf\xd7\xd8\xb0\xcc\xa7\xb2\xd9\x8fo\x97\xcd\x8f\x88\x97\x9d\x92\x86";
+constexpr const char* kMenuTitle = "起動ｺﾏﾝﾄﾞを選択してください"_sj;
+constexpr const char* kMenuFooter = "数字,A～F,↑,↓,ﾘﾀｰﾝ,ESC"_sj;
+constexpr const char* kPressAnyKey = "何かｷｰを押してください"_sj;
+constexpr const char* kPromptCommand = "コマンド = "_sj;
+constexpr const char* kProgressTemp = "ﾃﾝﾎﾟﾗﾘｰﾌｧｲﾙ出力処理中"_sj;
 
 constexpr int kEditMax = 64;             // the command as the message line can edit it
 constexpr std::size_t kCommandMax = 1023;  // longer builds are not run
@@ -491,8 +485,7 @@ int write_user_command_file(TitleRecord* current, std::string* name_out, bool fr
     if (!footer_per_title && footer[0] && write_template_line(footer_t, out, true) < 0) return fail();
     if (!out.close()) {
         char msg[200];
-        // %sﾌｧｲﾙの書き出し失敗
-        std::snprintf(msg, sizeof msg, "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s",
+        std::snprintf(msg, sizeof msg, "%sﾌｧｲﾙの書き出し失敗"_sj,
                       name.c_str());
         con_message_wait(msg);
         return fail();
