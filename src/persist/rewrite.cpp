@@ -16,6 +16,7 @@
 #include "persist/title_cache.h"
 #include "persist/unread_memory.h"
 #include "platform/files.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/dirs.h"
 #include "reader/log_file.h"
@@ -29,20 +30,12 @@
 namespace rova {
 namespace {
 
-// ﾛｸﾞﾌｧｲﾙ修正中
-constexpr char kGaugeRewriting[] = "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x8f" "C\x90\xb3\x92\x86";
-// %sﾌｧｲﾙの書き出し失敗
-constexpr char kFmtOutputFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
-// %s ﾌｧｲﾙが変更されているので，修正しません
-constexpr char kFmtChangedNoRewrite[] =
-    "%s \xcc\xa7\xb2\xd9\x82\xaa\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x82\xcc\x82\xc5\x81"
-    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
+constexpr const char* kGaugeRewriting = "ﾛｸﾞﾌｧｲﾙ修正中"_sj;
+constexpr const char* kFmtOutputFailed = "%sﾌｧｲﾙの書き出し失敗"_sj;
+constexpr const char* kFmtChangedNoRewrite = "%s ﾌｧｲﾙが変更されているので，修正しません"_sj;
 // %s ﾌｧｲﾙは書き込み中なので，修正しません (another program holds it open)
-constexpr char kFmtBeingWritten[] =
-    "%s \xcc\xa7\xb2\xd9\x82\xcd\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x92\x86\x82\xc8\x82\xcc\x82\xc5\x81"
-    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
-// %sﾌｧｲﾙの書き込みに失敗
-constexpr char kFmtWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s";
+constexpr const char* kFmtBeingWritten = "%s ﾌｧｲﾙは書き込み中なので，修正しません"_sj;
+constexpr const char* kFmtWriteFailed = "%sﾌｧｲﾙの書き込みに失敗"_sj;
 
 void message_wait(const char* fmt, const std::string& arg) {
     char text[600];

@@ -18,6 +18,7 @@
 #include "persist/read_state.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/dirs.h"
 #include "reader/log_file.h"
@@ -31,13 +32,11 @@
 namespace rova {
 namespace {
 
-// %sﾌｧｲﾙの書き込みに失敗
-constexpr char kFmtWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s";
-// 未読記憶ﾌｧｲﾙ出力中
-constexpr char kGaugeSaving[] = "\x96\xa2\x93\xc7\x8bL\x89\xaf\xcc\xa7\xb2\xd9\x8fo\x97\xcd\x92\x86";
+constexpr const char* kFmtWriteFailed = "%sﾌｧｲﾙの書き込みに失敗"_sj;
+constexpr const char* kGaugeSaving = "未読記憶ﾌｧｲﾙ出力中"_sj;
 // 　－－...－　 (37 dashes): the separator put where message numbers jump
-constexpr char kSeparatorStart[] = "\x81\x40";
-constexpr char kSeparatorDash[] = "\x81\x7c";
+constexpr const char* kSeparatorStart = "　"_sj;
+constexpr const char* kSeparatorDash = "－"_sj;
 
 // Lines of a cache file are short (a record is at most about 160 bytes);
 // anything beyond this is not a line the program wrote and is cut.
