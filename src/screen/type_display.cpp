@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "platform/hooks.h"
+#include "platform/sjis_text.h"
 #include "platform/type_filter.h"
 #include "reader/log_file.h"
 #include "screen/console.h"
@@ -17,9 +18,7 @@
 namespace rova {
 namespace {
 
-// 何かｷｰを押してください
-constexpr char kPromptPressKey[] =
-    "\x89\xbd\x82\xa9\xb7\xb0\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
+constexpr const char* kPromptPressKey = "何かｷｰを押してください"_sj;
 
 constexpr std::size_t kChunk = 512;  // bytes written at once when there is no pause
 
