@@ -29,7 +29,6 @@ char after_copy_line_number[24] = "1";
 namespace {
 
 constexpr const char* kMsgOpenFailed = "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗"_sj;
-constexpr const char* kMsgWriteFailed = "%sﾌｧｲﾙの書き出し失敗"_sj;
 // 只今、%sです。
 constexpr const char* kAskPrint = "%ld件の内容を印刷しますか"_sj;
 constexpr const char* kPromptCount = "%ld件の"_sj;
@@ -206,7 +205,7 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
 
 int write_output_line(const char* text, OutputFile& out) {
     if (out.write(text)) return 0;
-    show_with_name(kMsgWriteFailed, out.name());
+    show_with_name(kFmtWriteOutFailed, out.name());
     out.close();
     return -1;
 }
@@ -400,7 +399,7 @@ int export_titles(TitleRecord* current, int kind) {
         }
         // What is designated for deletion must be in the file first.
         if (!out.flush()) {
-            show_with_name(kMsgWriteFailed, out.name());
+            show_with_name(kFmtWriteOutFailed, out.name());
             out.close();
             return write_failure();
         }
@@ -417,7 +416,7 @@ int export_titles(TitleRecord* current, int kind) {
         return 0;
     }
     if (!out.close()) {
-        show_with_name(kMsgWriteFailed, out.name());
+        show_with_name(kFmtWriteOutFailed, out.name());
         return write_failure();
     }
     free_content_lines();
@@ -475,7 +474,7 @@ int export_title_list() {
     }
     con_gauge_update(1, 1);
     if (!out.close()) {
-        show_with_name(kMsgWriteFailed, out.name());
+        show_with_name(kFmtWriteOutFailed, out.name());
         return 1;
     }
     if (print_after) print_file(target);

@@ -89,6 +89,8 @@ inline constexpr const char* kFmtNotPlainFile = "%sは通常のﾌｧｲﾙで�
 // An output file that is a log of the run, by identity: the same file
 // under any name.
 inline constexpr const char* kFmtIsTheLog = "%sはﾛｸﾞﾌｧｲﾙなので出力できません。"_sj;
+// An output file that could not be written to the end.
+inline constexpr const char* kFmtWriteOutFailed = "%sﾌｧｲﾙの書き出し失敗"_sj;
 
 // 0 written; -1 after "%sﾌｧｲﾙの書き出し失敗" (the file is closed).
 int write_output_line(const char* text, OutputFile& out);

@@ -30,7 +30,6 @@ constexpr const char* kPromptPost2 = "発言２先ﾌｧｲﾙ名 = "_sj;
 constexpr const char* kMsgTooMany = "選択件数が多すぎます。別発言操作をしてください。"_sj;
 constexpr const char* kMenuTitle = "発言ﾓｰﾄﾞを選択してください"_sj;
 constexpr const char* kMenuFooter = "数字,A,↑,↓,ﾘﾀｰﾝ,ESC"_sj;
-constexpr const char* kMsgWriteFailed = "%sﾌｧｲﾙの書き出し失敗"_sj;
 
 constexpr int kQuoteColumns = 77;
 constexpr std::size_t kPostNameCap = 51;  // 50 characters and the zero
@@ -216,7 +215,7 @@ bool write_quote_file(TitleRecord* t, int count, const std::string& name) {
     }
     if (!q.close()) {
         char msg[160];
-        std::snprintf(msg, sizeof msg, kMsgWriteFailed, name.c_str());
+        std::snprintf(msg, sizeof msg, kFmtWriteOutFailed, name.c_str());
         con_message_wait(msg);
         return false;
     }
@@ -227,7 +226,7 @@ bool close_post_file(OutputFile& out) {
     const std::string name = out.name();
     if (out.close()) return true;
     char msg[160];
-    std::snprintf(msg, sizeof msg, kMsgWriteFailed, name.c_str());
+    std::snprintf(msg, sizeof msg, kFmtWriteOutFailed, name.c_str());
     con_message_wait(msg);
     return false;
 }

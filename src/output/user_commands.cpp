@@ -485,8 +485,7 @@ int write_user_command_file(TitleRecord* current, std::string* name_out, bool fr
     if (!footer_per_title && footer[0] && write_template_line(footer_t, out, true) < 0) return fail();
     if (!out.close()) {
         char msg[200];
-        std::snprintf(msg, sizeof msg, "%sﾌｧｲﾙの書き出し失敗"_sj,
-                      name.c_str());
+        std::snprintf(msg, sizeof msg, kFmtWriteOutFailed, name.c_str());
         con_message_wait(msg);
         return fail();
     }
