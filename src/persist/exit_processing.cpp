@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "persist/change_watch.h"
+#include "persist/persist_texts.h"
 #include "persist/read_state.h"
 #include "persist/rewrite.h"
 #include "persist/title_cache.h"
@@ -21,8 +22,6 @@ namespace rova {
 namespace {
 
 constexpr const char* kAskRewrite = "元のﾛｸﾞﾌｧｲﾙを修正してもいいですか"_sj;
-
-constexpr const char* kFmtChangedNoRewrite = "%s ﾌｧｲﾙが変更されているので，修正しません"_sj;
 
 // Whether to rewrite the log: never after a change by another program, in
 // a run that is ending from outside, or after an earlier failure (the titles may be incomplete, and a rewrite

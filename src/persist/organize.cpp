@@ -47,7 +47,6 @@ constexpr const char* kAskReplacement = "出力失敗.切り換え先ﾌｧｲ�
 constexpr const char* kBatchHeading = "%sﾌｧｲﾙの%s分類ﾛｸﾞ整理中です(ESCｷｰで中断)。<%c:%s>"_sj;
 constexpr const char* kWordDetailed = "詳細"_sj;
 constexpr const char* kWordMajor = "大"_sj;
-constexpr const char* kMsgWriteFailed = "%sﾌｧｲﾙの書き出し失敗"_sj;
 
 constexpr const char* kMsgCannotEnterLogDir = "%sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。"_sj;
 constexpr const char* kMsgLogTooLong = "%sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか整理できません。"
@@ -715,7 +714,7 @@ void close_category_file(bool update) {
     if (!g.out.close()) {
         note_failed_replacement();
         char msg[kCategoryNameMax + 64];
-        std::snprintf(msg, sizeof msg, kMsgWriteFailed, plain.c_str());
+        std::snprintf(msg, sizeof msg, kFmtWriteOutFailed, plain.c_str());
         con_message_wait(msg);
         g.failed_write = true;
     }

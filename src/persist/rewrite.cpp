@@ -11,7 +11,9 @@
 
 #include "config/run_options.h"
 #include "config/settings.h"
+#include "output/export.h"
 #include "persist/change_watch.h"
+#include "persist/persist_texts.h"
 #include "persist/read_state.h"
 #include "persist/title_cache.h"
 #include "persist/unread_memory.h"
@@ -31,11 +33,8 @@ namespace rova {
 namespace {
 
 constexpr const char* kGaugeRewriting = "ﾛｸﾞﾌｧｲﾙ修正中"_sj;
-constexpr const char* kFmtOutputFailed = "%sﾌｧｲﾙの書き出し失敗"_sj;
-constexpr const char* kFmtChangedNoRewrite = "%s ﾌｧｲﾙが変更されているので，修正しません"_sj;
-// %s ﾌｧｲﾙは書き込み中なので，修正しません (another program holds it open)
+// Another program holds the log open.
 constexpr const char* kFmtBeingWritten = "%s ﾌｧｲﾙは書き込み中なので，修正しません"_sj;
-constexpr const char* kFmtWriteFailed = "%sﾌｧｲﾙの書き込みに失敗"_sj;
 
 void message_wait(const char* fmt, const std::string& arg) {
     char text[600];
@@ -202,7 +201,7 @@ bool FileRewrite::copy_range(TitleRecord* rec, uint32_t from, uint32_t to) {
             buf[len + 1] = 0;
         }
         if (!put(buf)) {
-            message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+            message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
             return false;
         }
     }
@@ -394,7 +393,7 @@ bool FileRewrite::carry_tail() {
             std::size_t keep = n;
             if (static_cast<int64_t>(n) == left && buf[n - 1] == 0x1A) --keep;
             if (keep > 0 && !out_->file().write(buf, keep)) {
-                message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+                message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
                 return false;
             }
             if (keep > 0) written_ = true;
@@ -402,7 +401,7 @@ bool FileRewrite::carry_tail() {
             left -= static_cast<int64_t>(n);
         }
         if (!out_->file().flush()) {
-            message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+            message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
             return false;
         }
     }
@@ -444,7 +443,7 @@ bool FileRewrite::replace_log() {
         return true;
     }
     if (!out_->commit()) {
-        message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+        message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
         return false;
     }
     carry_late_tail();
@@ -494,7 +493,7 @@ bool FileRewrite::run() {
     }
     // A full disk shows here at the latest, before anything is replaced.
     if (!out_->file().flush()) {
-        message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+        message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
         fail_back();
         log_close();
         return false;

@@ -15,6 +15,7 @@
 #include "config/run_options.h"
 #include "config/settings.h"
 #include "persist/change_watch.h"
+#include "persist/persist_texts.h"
 #include "persist/read_state.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -32,7 +33,6 @@
 namespace rova {
 namespace {
 
-constexpr const char* kFmtWriteFailed = "%sﾌｧｲﾙの書き込みに失敗"_sj;
 constexpr const char* kGaugeSaving = "未読記憶ﾌｧｲﾙ出力中"_sj;
 // 　－－...－　 (37 dashes): the separator put where message numbers jump
 constexpr const char* kSeparatorStart = "　"_sj;
