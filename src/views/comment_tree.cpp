@@ -26,11 +26,11 @@
 #include "screen/screen_state.h"
 #include "store/title_store.h"
 #include "views/search.h"
+#include "views/views_texts.h"
 
 namespace rova {
 namespace {
 
-constexpr const char* kMsgTreeOff = "ここではｺﾒﾝﾄ機能は無効です"_sj;
 constexpr const char* kMsgTreeBuilding = "只今、コメントツリー作成処理中です。"_sj;
 constexpr const char* kMsgTreeReleasing = "只今、コメントツリー解除処理中です。"_sj;
 constexpr const char* kMsgTreeEmpty = "ｺﾒﾝﾄ機能の対象となるﾃﾞｰﾀがありません"_sj;

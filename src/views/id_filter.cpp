@@ -13,12 +13,12 @@
 #include "store/title_store.h"
 #include "views/comment_tree.h"
 #include "views/search.h"
+#include "views/views_texts.h"
 
 namespace rova {
 namespace {
 
 constexpr const char* kMsgNoId = "IDがないので無効です"_sj;
-constexpr const char* kMsgTreeOff = "ここではｺﾒﾝﾄ機能は無効です"_sj;
 
 bool is_end(const TitleRecord* r) { return r && r->kind == title_kind::end_of_data; }
 
