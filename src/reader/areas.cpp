@@ -18,6 +18,7 @@
 #include "reader/line_reader.h"
 #include "reader/log_file.h"
 #include "reader/reader_state.h"
+#include "reader/reader_texts.h"
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
 #include "store/title_store.h"
@@ -653,7 +654,7 @@ const AreaHeaderRow kAreaHeaders[] = {
     {8, 147, "<<　会員情報　>>"_sj, true, HeaderForm::plain},
     {10, 133, "<<　ＣＢ　>>"_sj, false, HeaderForm::plain},
     {11, 134, "<<　お知らせ　>>"_sj, true, HeaderForm::plain},
-    {12, 135, "<<　課金情報　>>  "_sj, true, HeaderForm::with_cur_id},
+    {12, 135, kTextBillingHeader, true, HeaderForm::with_cur_id},
     {13, 136, "<<　ログオフ　>>  "_sj, true, HeaderForm::with_cur_id},
     {14, 137, "<<　ニュース速報　>>"_sj, false, HeaderForm::plain},
     {15, 145, "# %s  LIB < ﾃﾞｰﾀﾗｲﾌﾞﾗﾘ >"_sj, false, HeaderForm::forum},
@@ -1023,7 +1024,7 @@ Step heading_step(uint32_t here, int32_t here_line) {
             // nothing here: the reading loop meets the end on its next read.
             return make_own_post(u) == 1 ? Step::failed : Step::consumed;
         case 38:
-            if (title_append_item(title_kind::forum_guest_info, "##　ゲスト情報　##"_sj.c_str()) < 0)
+            if (title_append_item(title_kind::forum_guest_info, kTextGuestInfo) < 0)
                 return Step::failed;
             r.area = page_code::forum;
             return Step::consumed;
@@ -1031,7 +1032,7 @@ Step heading_step(uint32_t here, int32_t here_line) {
     }
     if (r.hp_mode == kHpModeGuest) {
         if (hp_header_first(pos, pos_line)) return Step::failed;
-        if (title_append_item(title_kind::hp_guest_info, "##　ゲスト情報　##"_sj.c_str()) < 0)
+        if (title_append_item(title_kind::hp_guest_info, kTextGuestInfo) < 0)
             return Step::failed;
         r.area = page_code::hp;
         r.hp_mode = kHpModeNone;

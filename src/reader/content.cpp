@@ -15,6 +15,7 @@
 #include "platform/sjis.h"
 #include "platform/sjis_text.h"
 #include "reader/log_file.h"
+#include "reader/reader_texts.h"
 #include "reader/script_pattern.h"
 #include "store/title_store.h"
 
@@ -27,7 +28,6 @@ namespace {
 constexpr int kRawMax = 80;                  // bytes of one raw piece
 constexpr const char* kQuoteMark = "＞"_sj;
 constexpr const char* kColonMark = "："_sj;
-constexpr const char* kRoomLine = "－会議室"_sj;
 
 bool starts_with(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
@@ -150,7 +150,7 @@ void remove_lines(int k, int u, int* count) {
 }
 
 bool room_list_line(const char* line) {
-    return (starts_with(line, "- ") && std::strstr(line, "MES(") != nullptr) || starts_with(line, kRoomLine);
+    return (starts_with(line, "- ") && std::strstr(line, "MES(") != nullptr) || starts_with(line, kTextRoomLine);
 }
 
 // The content line table as the subject lines of a pattern.

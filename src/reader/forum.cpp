@@ -13,6 +13,7 @@
 #include "reader/line_reader.h"
 #include "reader/log_file.h"
 #include "reader/reader_state.h"
+#include "reader/reader_texts.h"
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
 #include "store/title_store.h"
@@ -168,7 +169,7 @@ int make_room_header(const char* paren) {
         room_after_paren();
     } else if (prev.starts("＜＜　会議"_sj)) {
         room_after_paren();
-    } else if (prev.starts("－会議室"_sj)) {
+    } else if (prev.starts(kTextRoomLine)) {
         if (r.forum_name[0])
             format_cut(text, "- %s  MES(%c%c):%s", r.forum_name, prev.at(8), prev.at(9), prev.from(12));
         room = parse_two_digits(prev.from(8));
@@ -369,7 +370,7 @@ int classify_forum_lines_head(char* line) {
 
     // A new meeting room. (The first byte is tested before a view of the
     // line is made: this runs for every line of a message.)
-    constexpr std::string_view room_line = "－会議室"_sj;
+    constexpr std::string_view room_line = kTextRoomLine;
     if (line[0] == room_line[0]) {
         const LineView l(line);
         if (l.starts(room_line) && !(l.at(8) == static_cast<uint8_t>(r.room_mark[0]) &&

@@ -22,6 +22,7 @@
 #include "reader/areas.h"
 #include "reader/forum.h"
 #include "reader/reader_state.h"
+#include "reader/reader_texts.h"
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
 #include "store/title_store.h"
@@ -47,7 +48,7 @@ constexpr std::string_view bill_day_head = "月日    回数  時間 (分)     �
 constexpr std::string_view bill_daily_note = "月分は日毎の合計を表示します"_sj;
 constexpr std::string_view bill_day_title = "%%  課金日別情報　%% <%c%c月分>"_sj;  // a format: "%%" is one "%"
 constexpr std::string_view bill_usage = "の御利用状況は次のとおりです"_sj;
-constexpr std::string_view bill_header = "<<　課金情報　>>  "_sj;
+constexpr std::string_view bill_header = kTextBillingHeader;
 
 constexpr std::string_view colon = "："_sj;
 constexpr std::string_view password = "パスワード"_sj;

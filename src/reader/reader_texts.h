@@ -16,4 +16,11 @@ inline constexpr const char* kTextCannotOpen = "%sﾌｧｲﾙがｵｰﾌﾟﾝ
 // 　　　　　　　　　　<<　データの終わり　>>  (text of the end-of-data record)
 inline constexpr const char* kTextEndOfData = "　　　　　　　　　　<<　データの終わり　>>"_sj;
 
+// A meeting room's heading line of the service, the start of its name.
+inline constexpr const char* kTextRoomLine = "－会議室"_sj;
+
+// The header the billing pages get, and the title of a guest's information.
+inline constexpr const char* kTextBillingHeader = "<<　課金情報　>>  "_sj;
+inline constexpr const char* kTextGuestInfo = "##　ゲスト情報　##"_sj;
+
 }  // namespace rova
