@@ -517,7 +517,7 @@ const HeadingRow kOtherHeadings[] = {
     {{"NEWS>"_sj}, false, 5, nullptr},
     {{"BBS>"_sj}, false, 6, fx_board},
     {{"1:お知ら"_sj, "*:お知ら"_sj, "1:フォーラム概"_sj, "FORUM>"_sj, "1:Announcements"_sj}, false, 4, fx_forum_menu},
-    {{"<<　電子メール　>>  "_sj}, false, 3, fx_mail_header},
+    {{kTextMailHeader}, false, 3, fx_mail_header},
     {{" ☆ ＨＰ "_sj}, false, 2, fx_hp_banner},
     {{" ☆ パティオ "_sj}, false, 37, fx_patio_banner},
     {{"BILL>"_sj}, false, 12, nullptr},
@@ -648,7 +648,7 @@ struct AreaHeaderRow {
 // forum (4), the patio (37), the clipboard (158) and the deleted stretch
 // (127) itself.
 const AreaHeaderRow kAreaHeaders[] = {
-    {3, 129, "<<　電子メール　>>  "_sj, true, HeaderForm::with_cur_id},
+    {3, 129, kTextMailHeader, true, HeaderForm::with_cur_id},
     {5, 131, "<<　ニュース　>>"_sj, true, HeaderForm::plain},
     {6, 132, "<<　掲示板　>>"_sj, true, HeaderForm::plain},
     {8, 147, "<<　会員情報　>>"_sj, true, HeaderForm::plain},

@@ -19,7 +19,9 @@ inline constexpr const char* kTextEndOfData = "　　　　　　　　　　<<�
 // A meeting room's heading line of the service, the start of its name.
 inline constexpr const char* kTextRoomLine = "－会議室"_sj;
 
-// The header the billing pages get, and the title of a guest's information.
+// The headers the mail area and the billing pages get, and the title of a
+// guest's information.
+inline constexpr const char* kTextMailHeader = "<<　電子メール　>>  "_sj;
 inline constexpr const char* kTextBillingHeader = "<<　課金情報　>>  "_sj;
 inline constexpr const char* kTextGuestInfo = "##　ゲスト情報　##"_sj;
 
