@@ -1,11 +1,13 @@
 // The reader's own texts (Shift-JIS).
 #pragma once
 
+#include "config/config_file.h"
 #include "platform/sjis_text.h"
 
 namespace rova {
 
-inline constexpr const char* kTextNoMemory = "メモリ獲得に失敗"_sj;
+// The configuration layer's, which every layer above it shows.
+inline constexpr const char* kTextNoMemory = kMsgNoMemory;
 
 inline constexpr const char* kTextLoadingGauge = "ﾛｸﾞﾌｧｲﾙ読み込み処理中(%ldByte)"_sj;
 
