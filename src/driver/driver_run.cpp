@@ -58,7 +58,7 @@ constexpr const char* kFmtBatchReading = "%sﾌｧｲﾙのﾛｸﾞを読み込
 
 constexpr int kPromptCap = 51;  // the prompt's line-input buffer: 50 bytes
 
-// %sﾌｧｲﾙの書き込みに失敗 (a backup that could not be made)
+// A backup that could not be made.
 constexpr const char* kFmtWriteFailed = "%sﾌｧｲﾙの書き込みに失敗"_sj;
 constexpr const char* kFmtCannotDelete = "%sﾌｧｲﾙを削除できません。"_sj;
 constexpr const char* kFmtTooManyTitles = "%sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか読めません。"_sj;
