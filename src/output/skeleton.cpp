@@ -187,9 +187,7 @@ bool load_skeleton_pattern(int n) {
     char buf[600];
     while (f.gets(buf, sizeof buf)) all.push_back(chomp(buf));
     f.close();
-    // ヘッダ, フッタ, メッセ, ファイ
-    static const char* const kSections[] = {"ヘッダ"_sj, "フッタ"_sj, "メッセ"_sj,
-                                            "ファイ"_sj};
+    static const char* const kSections[] = {"ヘッダ"_sj, "フッタ"_sj, "メッセ"_sj, "ファイ"_sj};
     PostTemplateSet& set = settings.post_templates[1];
     std::size_t pos = kSkeletonPatterns < static_cast<int>(all.size()) ? kSkeletonPatterns : all.size();
     for (int section = 0; section < 4; ++section) {
