@@ -15,7 +15,7 @@ inline constexpr const char* kTextFileOpenFailed = "%sﾌｧｲﾙのｵｰﾌ�
 
 inline constexpr const char* kTextCannotOpen = "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。"_sj;
 
-// 　　　　　　　　　　<<　データの終わり　>>  (text of the end-of-data record)
+// The text of the end-of-data record.
 inline constexpr const char* kTextEndOfData = "　　　　　　　　　　<<　データの終わり　>>"_sj;
 
 // A meeting room's heading line of the service, the start of its name.
