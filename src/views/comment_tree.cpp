@@ -37,7 +37,7 @@ constexpr const char* kMsgTreeEmpty = "ｺﾒﾝﾄ機能の対象となるﾃ�
 // "　" followed by 37 "－" and "　"
 constexpr const char* kSeparatorText = "　－－－－－－－－－－－－－－－－－－－－"
     "－－－－－－－－－－－－－－－－－　"_sj;
-// 　 (a full-width blank: the cell under a last sibling)
+// A full-width blank: the cell under a last sibling.
 constexpr const char* kFullBlank = "　"_sj;
 
 constexpr int kTreeLevels = 30;         // prefix cells 0..29

@@ -39,7 +39,7 @@ constexpr const char* kFmtProgress = "只今、%sです。"_sj;
 constexpr const char* kFmtFound = "%dﾀｲﾄﾙで発見"_sj;
 constexpr const char* kFmtNotFound = "「%s」が見つかりません"_sj;
 constexpr const char* kFmtCount = "「%s」が%d件あります"_sj;
-// ｢%s｣が見つかりません (half-width brackets: the stepping searches)
+// Half-width brackets: the stepping searches.
 constexpr const char* kFmtStepNotFound = "｢%s｣が見つかりません"_sj;
 
 constexpr uint8_t kKeyUp = 0x1E;    // what the line editor gives for ↑
