@@ -93,16 +93,7 @@ bool is_raw_paging_prompt(const char* s) {
     return std::strcmp(s, " \b\n") == 0 || std::strcmp(s, "next>") == 0 || std::strcmp(s, "next>\n") == 0;
 }
 
-int separator() {
-    // "　" followed by 37 "－" and "　".
-    static const std::string text = [] {
-        std::string t = std::string("　"_sj);
-        const std::string dash = std::string("－"_sj);
-        for (int i = 0; i < 37; ++i) t += dash;
-        return t + std::string("　"_sj);
-    }();
-    return title_append_item(title_kind::separator, text.c_str());
-}
+int separator() { return title_append_item(title_kind::separator, kTextSeparator); }
 
 // The forum message's title text in the layout of title_display_mode.
 void message_title(char* out, const char* h, const char* p, bool wide) {

@@ -15,6 +15,10 @@ inline constexpr const char* kTextFileOpenFailed = "%sﾌｧｲﾙのｵｰﾌ�
 
 inline constexpr const char* kTextCannotOpen = "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。"_sj;
 
+// The separator title: "　", 37 "－" and "　".
+inline constexpr const char* kTextSeparator =
+    "　－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－　"_sj;
+
 // The text of the end-of-data record.
 inline constexpr const char* kTextEndOfData = "　　　　　　　　　　<<　データの終わり　>>"_sj;
 
