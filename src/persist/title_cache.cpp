@@ -34,9 +34,6 @@ namespace rova {
 namespace {
 
 constexpr const char* kGaugeSaving = "未読記憶ﾌｧｲﾙ出力中"_sj;
-// 　－－...－　 (37 dashes): the separator put where message numbers jump
-constexpr const char* kSeparatorStart = "　"_sj;
-constexpr const char* kSeparatorDash = "－"_sj;
 
 // Lines of a cache file are short (a record is at most about 160 bytes);
 // anything beyond this is not a line the program wrote and is cut.
@@ -303,10 +300,7 @@ void gap_separator(const CacheFields& f, TitleRecord* group) {
     // As the reader makes it: the ID the reader stands on.
     const char* id = reader.cur_id[0] ? reader.cur_id : "ID";
     std::memcpy(i->id, id, strnlen(id, sizeof i->id));
-    std::string text = kSeparatorStart;
-    for (int k = 0; k < 37; ++k) text += kSeparatorDash;
-    text += kSeparatorStart;
-    title_cut_text(i->text, text.c_str());
+    title_cut_text(i->text, kTextSeparator);  // put where message numbers jump
     link_last(sep);
     ++title_store.title_count;
 }
