@@ -34,9 +34,6 @@ namespace {
 constexpr const char* kMsgTreeBuilding = "只今、コメントツリー作成処理中です。"_sj;
 constexpr const char* kMsgTreeReleasing = "只今、コメントツリー解除処理中です。"_sj;
 constexpr const char* kMsgTreeEmpty = "ｺﾒﾝﾄ機能の対象となるﾃﾞｰﾀがありません"_sj;
-// "　" followed by 37 "－" and "　"
-constexpr const char* kSeparatorText = "　－－－－－－－－－－－－－－－－－－－－"
-    "－－－－－－－－－－－－－－－－－　"_sj;
 // A full-width blank: the cell under a last sibling.
 constexpr const char* kFullBlank = "　"_sj;
 
@@ -483,7 +480,7 @@ TitleRecord* make_separator(TitleRecord* header) {
     s->flags = keep_mark;  // made by this release: handled
     if (TitleInfo* i = title_info(s)) {
         i->file_no = file;
-        title_cut_text(i->text, kSeparatorText);
+        title_cut_text(i->text, kTextSeparator);
     }
     return s;
 }
