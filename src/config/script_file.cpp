@@ -25,7 +25,6 @@ char script_skip_prefix[kSkipPrefixCap + 1];
 
 namespace {
 
-constexpr const char* kMsgCannotOpen = "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。"_sj;
 constexpr const char* kMsgScriptVersion = "%sｽｸﾘﾌﾟﾄﾌｧｲﾙの版数が違っています"_sj;
 
 // Without the driver's function the message goes where every message of
@@ -143,7 +142,7 @@ int load_script(int batch) {
     const char* path = run_options.script_path;
     DosFile f;
     if (!f.open(path, FileMode::read_binary)) {
-        report(kMsgCannotOpen, path, batch);
+        report(kFmtFileCannotOpen, path, batch);
         return 1;
     }
     const int64_t size = f.size();
