@@ -8,12 +8,11 @@ namespace rova {
 
 // The configuration layer's, which every layer above it shows.
 inline constexpr const char* kTextNoMemory = kMsgNoMemory;
+inline constexpr const char* kTextCannotOpen = kFmtFileCannotOpen;
 
 inline constexpr const char* kTextLoadingGauge = "ﾛｸﾞﾌｧｲﾙ読み込み処理中(%ldByte)"_sj;
 
 inline constexpr const char* kTextFileOpenFailed = "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗"_sj;
-
-inline constexpr const char* kTextCannotOpen = "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。"_sj;
 
 // The separator title: "　", 37 "－" and "　".
 inline constexpr const char* kTextSeparator =
