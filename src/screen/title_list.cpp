@@ -30,6 +30,7 @@
 #include "screen/marks.h"
 #include "screen/navigation.h"
 #include "screen/screen_state.h"
+#include "screen/screen_texts.h"
 #include "screen/type_display.h"
 #include "store/title_store.h"
 
@@ -38,7 +39,6 @@ namespace {
 
 constexpr const char* kAskQuit = "終了してもいいですか"_sj;
 constexpr const char* kMsgNoFile = "ﾌｧｲﾙがありません"_sj;
-constexpr const char* kPromptLogName = "ﾛｸﾞﾌｧｲﾙ名 = "_sj;
 
 constexpr int kFileNameCap = 51;  // the file-name prompt: 50 bytes
 

@@ -13,12 +13,11 @@
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/screen_state.h"
+#include "screen/screen_texts.h"
 #include "store/title_store.h"
 
 namespace rova {
 namespace {
-
-constexpr const char* kPromptPressKey = "何かｷｰを押してください"_sj;
 
 constexpr std::size_t kChunk = 512;  // bytes written at once when there is no pause
 
