@@ -15,6 +15,7 @@
 #include "reader/log_file.h"
 #include "reader/log_files.h"
 #include "reader/read_driver.h"
+#include "reader/reader_texts.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/list_actions.h"
@@ -28,7 +29,6 @@ char after_copy_line_number[24] = "1";
 
 namespace {
 
-constexpr const char* kMsgOpenFailed = "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗"_sj;
 // 只今、%sです。
 constexpr const char* kAskPrint = "%ld件の内容を印刷しますか"_sj;
 constexpr const char* kPromptCount = "%ld件の"_sj;
@@ -189,14 +189,14 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out) {
         out->replace_ = std::make_unique<ReplaceFile>(path, false);
         if (!out->replace_->ok()) {
             out->replace_.reset();
-            show_with_name(kMsgOpenFailed, out->name_);
+            show_with_name(kTextFileOpenFailed, out->name_);
             return false;
         }
         return true;
     }
     if (pos < 0 || !out->file_.open(path, FileMode::update_binary, OpenCheck::regular)) {
         out->file_.close();
-        show_with_name(kMsgOpenFailed, out->name_);
+        show_with_name(kTextFileOpenFailed, out->name_);
         return false;
     }
     // Each append finds the end (and an end-of-file byte) anew.
@@ -329,7 +329,7 @@ int export_titles(TitleRecord* current, int kind) {
     const char* target = name;
     if (print || std::strcmp(name, "PRT") == 0) {
         if (!make_print_temp_name(print_name, sizeof print_name)) {
-            show_with_name(kMsgOpenFailed, "PRT");
+            show_with_name(kTextFileOpenFailed, "PRT");
             return cancel();
         }
         target = print_name;
@@ -445,7 +445,7 @@ int export_title_list() {
     const char* target = name;
     if (std::strcmp(name, "PRT") == 0) {
         if (!make_print_temp_name(print_name, sizeof print_name)) {
-            show_with_name(kMsgOpenFailed, "PRT");
+            show_with_name(kTextFileOpenFailed, "PRT");
             return 0;
         }
         target = print_name;

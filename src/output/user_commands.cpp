@@ -23,6 +23,7 @@
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
 #include "screen/list_actions.h"
+#include "screen/screen_texts.h"
 #include "store/title_store.h"
 
 namespace rova {
@@ -30,7 +31,6 @@ namespace {
 
 constexpr const char* kMenuTitle = "起動ｺﾏﾝﾄﾞを選択してください"_sj;
 constexpr const char* kMenuFooter = "数字,A～F,↑,↓,ﾘﾀｰﾝ,ESC"_sj;
-constexpr const char* kPressAnyKey = "何かｷｰを押してください"_sj;
 constexpr const char* kPromptCommand = "コマンド = "_sj;
 constexpr const char* kProgressTemp = "ﾃﾝﾎﾟﾗﾘｰﾌｧｲﾙ出力処理中"_sj;
 
@@ -526,7 +526,7 @@ int run_user_command(TitleRecord* current, int line_offset, int choice) {
     // "$K" skips the wait unless the command failed.
     if (!r.started || r.exit_code != 0 || !template_has_macro(t, 'K')) {
         con_write("\n");
-        con_write(kPressAnyKey);
+        con_write(kPromptPressKey);
         con_wait_key();
     }
     title_mapping_unknown();
