@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "output/export.h"
 #include "output/templates.h"
+#include "persist/persist_texts.h"
 #include "persist/read_state.h"
 #include "persist/title_cache.h"
 #include "persist/unread_memory.h"
@@ -48,7 +49,6 @@ constexpr const char* kBatchHeading = "%sﾌｧｲﾙの%s分類ﾛｸﾞ整理�
 constexpr const char* kWordDetailed = "詳細"_sj;
 constexpr const char* kWordMajor = "大"_sj;
 
-constexpr const char* kMsgCannotEnterLogDir = "%sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。"_sj;
 constexpr const char* kMsgLogTooLong = "%sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか整理できません。"
     "ﾛｸﾞﾌｧｲﾙは残します。"_sj;
 
@@ -855,8 +855,8 @@ int organize_from_list(int detailed) {
     if (enter_dir_creating(settings.log_drive, settings.log_dir) != 0) {
         // Category files go nowhere else than the log directory.
         leave_dir(settings.log_drive, back.c_str());
-        std::string msg(std::strlen(settings.log_dir) + std::strlen(kMsgCannotEnterLogDir) + 1, '\0');
-        std::snprintf(msg.data(), msg.size(), kMsgCannotEnterLogDir, settings.log_dir);
+        std::string msg(std::strlen(settings.log_dir) + std::strlen(kFmtCannotEnterLogDir) + 1, '\0');
+        std::snprintf(msg.data(), msg.size(), kFmtCannotEnterLogDir, settings.log_dir);
         con_message_wait(msg.c_str());
         return 0;
     }

@@ -7,6 +7,7 @@
 namespace rova {
 
 inline constexpr const char* kFmtWriteFailed = "%sﾌｧｲﾙの書き込みに失敗"_sj;
+inline constexpr const char* kFmtCannotEnterLogDir = "%sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。"_sj;
 inline constexpr const char* kFmtChangedNoRewrite = "%s ﾌｧｲﾙが変更されているので，修正しません"_sj;
 
 }  // namespace rova
