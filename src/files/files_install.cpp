@@ -3,15 +3,10 @@
 #include "files/file_selector.h"
 #include "files/log_chooser.h"
 #include "files/shell.h"
-#include "platform/sjis_text.h"
 #include "screen/list_actions.h"
+#include "screen/screen_texts.h"
 
 namespace rova {
-namespace {
-
-constexpr const char* kPromptLogName = "ﾛｸﾞﾌｧｲﾙ名 = "_sj;
-
-}  // namespace
 
 void files_install() {
     list_actions.ask_file_name = ask_log_file;
