@@ -28,6 +28,7 @@
 #include "persist/organize.h"
 #include "persist/organize_install.h"
 #include "persist/persist_install.h"
+#include "persist/persist_texts.h"
 #include "persist/unread_memory.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -58,13 +59,10 @@ constexpr const char* kFmtBatchReading = "%sﾌｧｲﾙのﾛｸﾞを読み込
 
 constexpr int kPromptCap = 51;  // the prompt's line-input buffer: 50 bytes
 
-// A backup that could not be made.
-constexpr const char* kFmtWriteFailed = "%sﾌｧｲﾙの書き込みに失敗"_sj;
+// kFmtWriteFailed (persist_texts.h): a backup that could not be made.
 constexpr const char* kFmtCannotDelete = "%sﾌｧｲﾙを削除できません。"_sj;
 constexpr const char* kFmtTooManyTitles = "%sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか読めません。"_sj;
 constexpr const char* kFmtShrank = "%sﾌｧｲﾙが読み込み中に短くなりました。"_sj;
-
-constexpr const char* kFmtCannotEnterLogDir = "%sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。"_sj;
 
 void report_on_stderr(const char* format, const char* name);
 
