@@ -8,7 +8,6 @@
 #include "driver/driver_state.h"
 #include "platform/heap.h"
 #include "platform/sjis.h"
-#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/log_files.h"
 

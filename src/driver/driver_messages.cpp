@@ -3,7 +3,6 @@
 #include "driver/driver_screen.h"
 #include "driver/driver_state.h"
 #include "platform/encoding.h"
-#include "platform/sjis_text.h"
 #include "platform/std_output.h"
 
 namespace rova {
