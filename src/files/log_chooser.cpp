@@ -9,7 +9,6 @@
 #include "persist/unread_memory.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/log_files.h"
 #include "screen/navigation.h"

@@ -2,7 +2,6 @@
 
 #include "output/external_command.h"
 #include "persist/change_watch.h"
-#include "platform/sjis_text.h"
 
 namespace rova {
 
