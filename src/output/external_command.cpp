@@ -10,7 +10,6 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "screen/console.h"
 #include "store/title_store.h"
