@@ -7,7 +7,6 @@
 
 #include "config/settings.h"
 #include "platform/hooks.h"
-#include "platform/sjis_text.h"
 #include "platform/type_filter.h"
 #include "reader/log_file.h"
 #include "screen/console.h"
