@@ -72,6 +72,9 @@ void format_cut(char* dst, const char* fmt, ...) {
 
 namespace {
 
+// A guest's command at the mail prompt, and the page it shows.
+constexpr std::string_view kGuestCommand = "＞GUE"_sj;
+
 bool ascii_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool no_command_pending() { return reader.pending_command == 0; }
@@ -296,7 +299,7 @@ int command_line_class(const char* text) {
         r.in_message = 0;
         return kCommandNone;
     }
-    if (l.starts("＞GUE"_sj)) return kCommandMailSep;
+    if (l.starts(kGuestCommand)) return kCommandMailSep;
     if (begins_one_of(cmd, {"SMAIL", "SENDMAIL"})) {
         r.service_context = 2;
         return kCommandLeaves;
@@ -500,9 +503,9 @@ const HeadingRow kLeadHeadings[] = {
     {{"アクセス・ギ"_sj}, false, 253, nullptr},
     {{"貴方は以下のフォーラム"_sj}, false, 155, nullptr},
     {{"："_sj}, false, 37, fx_own_patio},
-    {{"パスワード"_sj}, false, 37, fx_patio_password},
-    {{"パスワード"_sj}, false, 37, fx_patio_move_password},
-    {{"＞GUE"_sj}, false, 38, nullptr},
+    {{kTextPassword}, false, 37, fx_patio_password},
+    {{kTextPassword}, false, 37, fx_patio_move_password},
+    {{kGuestCommand.data()}, false, 38, nullptr},
     {{"このサービスは基本料金の"_sj}, false, 253, nullptr},
 };
 

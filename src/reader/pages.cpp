@@ -51,7 +51,7 @@ constexpr std::string_view bill_usage = "の御利用状況は次のとおりで
 constexpr std::string_view bill_header = kTextBillingHeader;
 
 constexpr std::string_view colon = "："_sj;
-constexpr std::string_view password = "パスワード"_sj;
+constexpr std::string_view password = kTextPassword;
 constexpr std::string_view net_link1 = "ＮＥＴ　連携"_sj;
 constexpr std::string_view net_link2 = "ＮＥＴ連携"_sj;
 constexpr std::string_view absence = "不在通知："_sj;

@@ -24,6 +24,9 @@ inline constexpr const char* kTextEndOfData = "　　　　　　　　　　<<�
 // A meeting room's heading line of the service, the start of its name.
 inline constexpr const char* kTextRoomLine = "－会議室"_sj;
 
+// The service's password prompt.
+inline constexpr const char* kTextPassword = "パスワード"_sj;
+
 // The headers the mail area and the billing pages get, and the title of a
 // guest's information.
 inline constexpr const char* kTextMailHeader = "<<　電子メール　>>  "_sj;
