@@ -8,6 +8,7 @@
 #include "archive/kinds.h"
 #include "config/settings.h"
 #include "platform/files.h"
+#include "platform/sjis_text.h"
 #include "reader/content.h"
 #include "reader/log_files.h"
 #include "store/title_store.h"
@@ -17,8 +18,8 @@ namespace {
 
 using namespace title_kind;
 
-constexpr char kFullOpen[] = "\x81\x83";   // ＜
-constexpr char kFullClose[] = "\x81\x84";  // ＞
+constexpr const char* kFullOpen = "＜"_sj;
+constexpr const char* kFullClose = "＞"_sj;
 constexpr int kReferenceMax = 20;          // ancestors named in References
 
 std::string field_text(const char* bytes, std::size_t max) {

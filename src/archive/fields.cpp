@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "store/title_store.h"
 
 namespace rova {
 namespace {
 
-constexpr char kFullBlank[] = "\x81\x40";           // 　
-constexpr char kSubjectMark[] = "\x91\xe8\x96\xbc\x81\x46";  // 題名：
+constexpr const char* kFullBlank = "　"_sj;
+constexpr const char* kSubjectMark = "題名："_sj;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 

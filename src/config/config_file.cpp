@@ -2,9 +2,9 @@
 // keyword rows and the block readers.
 //
 // Every comparison is on Shift-JIS bytes: the keyword column holds the exact
-// bytes of the file format (the UTF-8 comment beside each row is for the
-// reader of this file; the two texts in each row are the comments of the
-// default configuration that default_config.cpp writes). Rows are searched
+// keywords of the file format, written in UTF-8 and kept in Shift-JIS
+// ("..."_sj); the two texts in each row are the comments of the default
+// configuration that default_config.cpp writes. Rows are searched
 // in order and the first keyword that is a prefix of the line wins, so the
 // order of the rows is part of the format. The file is read whole and, when
 // it was saved in UTF-8, turned into Shift-JIS first (file_encoding.h).
@@ -32,12 +32,6 @@ namespace rova {
 
 char config_path[kConfigPathCap + 1];
 
-const char kMsgConfigNotFound[] =
-    "ROVA.CFG\xCC\xA7\xB2\xD9\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";
-const char kMsgConfigVersion[] =
-    "ROVA.CFG\xCC\xA7\xB2\xD9\x82\xCC\x94\xC5\x90\x94\x82\xAA\x88\xE1\x82\xC1\x82\xC4\x82\xA2\x82\xDC"
-    "\x82\xB7\x81" "B";
-const char kMsgNoMemory[] = "\x83\x81\x83\x82\x83\x8A\x8Al\x93\xBE\x82\xC9\x8E\xB8\x94s";
 
 namespace {
 
@@ -63,230 +57,230 @@ constexpr DefaultPlace kUnreadPlace{default_unread_file,
 
 // The keyword table, in search order.
 constinit const KeywordRow kKeywordTable[] = {
-    {"\x83G", TEXT(editor_command, nullptr, &kEditorPlace),
+    {"エ"_sj, TEXT(editor_command, nullptr, &kEditorPlace),
      "発言ファイルを編集するエディタ",
-     "editor started for post files"},  // エ
-    {"\x8Ds", NUMBER(start_line_mode, 0),
+     "editor started for post files"},
+    {"行"_sj, NUMBER(start_line_mode, 0),
      "起動時の行モード 0:そのまま 1,2:切り替え",
-     "line mode at start: 0 keep, 1 and 2 the two modes"},  // 行
-    {"\x83^\x83" "C\x83v", NUMBER(type_delay, 20),
+     "line mode at start: 0 keep, 1 and 2 the two modes"},
+    {"タイプ"_sj, NUMBER(type_delay, 20),
      "TYPE 表示の1バイトごとの待ち",
-     "delay per byte of the TYPE display"},  // タイプ
-    {"\x90\xD8\x82\xE8\x8Fo\x82\xB5", TEXT(cut_default_file, "", nullptr),
+     "delay per byte of the TYPE display"},
+    {"切り出し"_sj, TEXT(cut_default_file, "", nullptr),
      "切り出し・コピーの既定ファイル",
-     "default file for cut-out and copy"},  // 切り出し
-    {"\x94\xAD\x8C\xBE\x90\xE6", TEXT(post_file, "", nullptr),
+     "default file for cut-out and copy"},
+    {"発言先"_sj, TEXT(post_file, "", nullptr),
      "発言ファイルの既定名",
-     "default file for posts"},  // 発言先
-    {"\x83L", BLOCK(key_block, 0),
+     "default file for posts"},
+    {"キ"_sj, BLOCK(key_block, 0),
      "キー割り当て (docs/settings.md §5)",
-     "key assignment (docs/settings.md §5)"},  // キ
-    {"\x90" "F", BLOCK(color_block, 0),
+     "key assignment (docs/settings.md §5)"},
+    {"色"_sj, BLOCK(color_block, 0),
      "表示色 (docs/settings.md §4)",
-     "display colours (docs/settings.md §4)"},  // 色
-    {"\x91\xE5", BLOCK(major_block, 0),
+     "display colours (docs/settings.md §4)"},
+    {"大"_sj, BLOCK(major_block, 0),
      "大分類の名前",
-     "major classification names"},  // 大
-    {"\x83w\x83" "b\x83_\x95\xB6", BLOCK(template_block, kHeader0),
+     "major classification names"},
+    {"ヘッダ文"_sj, BLOCK(template_block, kHeader0),
      "発言テンプレート 組0 ヘッダ",
-     "post templates set 0: headers"},  // ヘッダ文
-    {"\x83t\x83" "b\x83^\x95\xB6", BLOCK(template_block, kFooter0),
+     "post templates set 0: headers"},
+    {"フッタ文"_sj, BLOCK(template_block, kFooter0),
      "組0 フッタ",
-     "set 0: footers"},  // フッタ文
-    {"\x83\x81\x83" "b\x83Z\x81[\x83W\x95\xB6", BLOCK(template_block, kMessage0),
+     "set 0: footers"},
+    {"メッセージ文"_sj, BLOCK(template_block, kMessage0),
      "組0 メッセージ",
-     "set 0: messages"},  // メッセージ文
-    {"\x83w\x83" "b\x83_\x82Q", BLOCK(template_block, kHeader1),
+     "set 0: messages"},
+    {"ヘッダ２"_sj, BLOCK(template_block, kHeader1),
      "組1 ヘッダ",
-     "set 1: headers"},  // ヘッダ２
-    {"\x83t\x83" "b\x83^\x82Q", BLOCK(template_block, kFooter1),
+     "set 1: headers"},
+    {"フッタ２"_sj, BLOCK(template_block, kFooter1),
      "組1 フッタ",
-     "set 1: footers"},  // フッタ２
-    {"\x83\x81\x83" "b\x83Z\x81[\x83W\x82Q", BLOCK(template_block, kMessage1),
+     "set 1: footers"},
+    {"メッセージ２"_sj, BLOCK(template_block, kMessage1),
      "組1 メッセージ",
-     "set 1: messages"},  // メッセージ２
-    {"\x8Am\x94" "F", FLAG(confirm_quit, 1),
+     "set 1: messages"},
+    {"確認"_sj, FLAG(confirm_quit, 1),
      "終了時に「終了してもいいですか」と聞く",
-     "ask before quitting"},  // 確認
-    {"\x83R", BLOCK(copy_block, 0),
+     "ask before quitting"},
+    {"コ"_sj, BLOCK(copy_block, 0),
      "コピー後のコマンド、コピーのヘッダ・フッタ",
-     "command after a copy, copy header and footer"},  // コ
-    {"\x97\x98", BLOCK(user_block, 0),
+     "command after a copy, copy header and footer"},
+    {"利"_sj, BLOCK(user_block, 0),
      "利用者コマンド 1〜9, A〜F",
-     "user commands 1-9, A-F"},  // 利
-    {"\xC0\xB2\xC4\xD9\x8Fo", TEXT(title_list_default_file, "", nullptr),
+     "user commands 1-9, A-F"},
+    {"ﾀｲﾄﾙ出"_sj, TEXT(title_list_default_file, "", nullptr),
      "タイトル一覧出力の既定ファイル",
-     "default file for title-list output"},  // ﾀｲﾄﾙ出
-    {"\x82x", FLAG(yes_no_default, 1),
+     "default file for title-list output"},
+    {"Ｙ"_sj, FLAG(yes_no_default, 1),
      "Y/N の質問でリターンキーの答え",
-     "answer of Return in Y/N questions"},  // Ｙ
-    {"\x8B\xAD", FLAG(rewrite_without_asking, 0),
+     "answer of Return in Y/N questions"},
+    {"強"_sj, FLAG(rewrite_without_asking, 0),
      "聞かずにログファイルを書き換える",
-     "rewrite the log file without asking"},  // 強
-    {"\x8F" "C", FLAG(rewrite_in_place, 0),
+     "rewrite the log file without asking"},
+    {"修"_sj, FLAG(rewrite_in_place, 0),
      "バックアップを残さずに書き換える",
-     "rewrite without keeping a backup"},  // 修
-    {"\x96\xDF", FLAG(return_flag, 0),
+     "rewrite without keeping a backup"},
+    {"戻"_sj, FLAG(return_flag, 0),
      "内容表示から戻ったときの一覧の位置",
-     "list position after the content view"},  // 戻
-    {"\x83W", FLAG(jump_mode_start, 0),
+     "list position after the content view"},
+    {"ジ"_sj, FLAG(jump_mode_start, 0),
      "JUMP@ モードの初期値",
-     "initial JUMP@ mode"},  // ジ
-    {"\x83}", FLAG(mark_mode, 1),
+     "initial JUMP@ mode"},
+    {"マ"_sj, FLAG(mark_mode, 1),
      "0:マークなし 1:行末 2:行末とタブ",
-     "0 no marks, 1 line ends, 2 line ends and tabs"},  // マ
-    {"\x8E\x9E", FLAG(clock_mode, 2),
+     "0 no marks, 1 line ends, 2 line ends and tabs"},
+    {"時"_sj, FLAG(clock_mode, 2),
      "時計の表示",
-     "clock display"},  // 時
-    {"\x83J", KA_BLOCK(ka_mode, 0),
+     "clock display"},
+    {"カ"_sj, KA_BLOCK(ka_mode, 0),
      "内容の行フィルタ (値がモード)",
-     "content line filters (the value is the mode)"},  // カ
-    {"\x83o", TEXT(backup_dir, "", nullptr),
+     "content line filters (the value is the mode)"},
+    {"バ"_sj, TEXT(backup_dir, "", nullptr),
      "ログファイルのバックアップ先",
-     "backup directory for kept log files"},  // バ
-    {"\x88\xF3\x8D\xFC\xCC\xDF\xDB", TEXT(print_command, "lpr", nullptr),
+     "backup directory for kept log files"},
+    {"印刷ﾌﾟﾛ"_sj, TEXT(print_command, "lpr", nullptr),
      "印刷プログラム",
-     "print program"},  // 印刷ﾌﾟﾛ
-    {"\x8BN", FLAG(start_mode, 0),
+     "print program"},
+    {"起"_sj, FLAG(start_mode, 0),
      "起動モード: 奇数で起動時にファイルを聞く、4〜7 コメントツリー、8 全ファイルを一つの一覧に",
-     "start mode: odd asks for the file, 4-7 comment tree, 8 all files in one list"},  // 起
-    {"\x91\xD2", FLAG(reread_wait, 3),
+     "start mode: odd asks for the file, 4-7 comment tree, 8 all files in one list"},
+    {"待"_sj, FLAG(reread_wait, 3),
      "裏読みまでのキー待ち秒数",
-     "seconds without a key before background reading"},  // 待
-    {"\x8E\xA9\x93\xAE\x95\x5C", NUMBER(auto_display_interval, 5),
+     "seconds without a key before background reading"},
+    {"自動表"_sj, NUMBER(auto_display_interval, 5),
      "自動表示の間隔",
-     "auto display interval"},  // 自動表
-    {"\x93\xC7", NUMBER(reread_count, 20),
+     "auto display interval"},
+    {"読"_sj, NUMBER(reread_count, 20),
      "裏読み1回のタイトル数",
-     "titles per background step"},  // 読
-    {"\x82u", FLAG(machine_type, 0),
+     "titles per background step"},
+    {"Ｖ"_sj, FLAG(machine_type, 0),
      "機種の違い 0〜3",
-     "machine variant 0-3"},  // Ｖ
-    {"\x83\x5C\x81[\x83g\xD3", FLAG(dir_sort_mode, 0),
+     "machine variant 0-3"},
+    {"ソートﾓ"_sj, FLAG(dir_sort_mode, 0),
      "ディレクトリ一覧の順",
-     "order of directory listings"},  // ソートﾓ
-    {"\x83\x5C\x81[\x83g\x82Q", FLAG(file_list_sort_mode, 0),
+     "order of directory listings"},
+    {"ソート２"_sj, FLAG(file_list_sort_mode, 0),
      "ファイルリストの順",
-     "order of the run's file list"},  // ソート２
-    {"\x95\xC5", FLAG_BYTE(page_scroll_mode, 0),
+     "order of the run's file list"},
+    {"頁"_sj, FLAG_BYTE(page_scroll_mode, 0),
      "1:半頁スクロール",
-     "1 half-page scrolling"},  // 頁
-    {"\x83" "c", BLOCK(tree_value, 0),
+     "1 half-page scrolling"},
+    {"ツ"_sj, BLOCK(tree_value, 0),
      "コメントツリーの罫線",
-     "comment tree drawing characters"},  // ツ
-    {"\x82s", FLAG(tab_width, 8),
+     "comment tree drawing characters"},
+    {"Ｔ"_sj, FLAG(tab_width, 8),
      "タブ幅",
-     "tab width"},  // Ｔ
-    {"\x90\xE6", FLAG(head_flag, 0),
+     "tab width"},
+    {"先"_sj, FLAG(head_flag, 0),
      "先頭・最後で内容表示を出ずに知らせる",
-     "notices at the first and last title"},  // 先
-    {"\x83^\x83" "C\x83g", TEXT(title_list_header, "", nullptr),
+     "notices at the first and last title"},
+    {"タイト"_sj, TEXT(title_list_header, "", nullptr),
      "タイトル一覧出力の先頭テンプレート",
-     "template at the start of a title-list output"},  // タイト
-    {"\x8BL", TEXT(unread_file, nullptr, &kUnreadPlace),
+     "template at the start of a title-list output"},
+    {"記"_sj, TEXT(unread_file, nullptr, &kUnreadPlace),
      "既読記録ファイル、またはタイトルキャッシュのディレクトリ",
-     "unread memory file, or the directory of the title caches"},  // 記
-    {"\x96\xA2", FLAG_BYTE(read_tracking_mode, 0),
+     "unread memory file, or the directory of the title caches"},
+    {"未"_sj, FLAG_BYTE(read_tracking_mode, 0),
      "既読の管理 0:なし 1,2:既読記録ファイル (先頭から読んだ数) "
      "3〜5:タイトルキャッシュ (タイトルごと。3 は最初の未読から始める)",
      "read state: 0 off; 1, 2 unread memory file (count read from the start); "
-     "3-5 title caches (per title; 3 starts at the first unread)"},  // 未
-    {"\xC0\xB2\xC4\xD9\x95\x5C", FLAG_BYTE(title_display_mode, 0),
+     "3-5 title caches (per title; 3 starts at the first unread)"},
+    {"ﾀｲﾄﾙ表"_sj, FLAG_BYTE(title_display_mode, 0),
      "会議室タイトル行の形",
-     "layout of forum title lines"},  // ﾀｲﾄﾙ表
-    {"\xBE\xCA\xDF", FLAG_BYTE(separator_flag, 0),
+     "layout of forum title lines"},
+    {"ｾﾊﾟ"_sj, FLAG_BYTE(separator_flag, 0),
      "0以外: 番号の抜けに区切りを入れない",
-     "non-zero: no separators for number gaps"},  // ｾﾊﾟ
-    {"\x88\xF3\x8D\xFC\xBE\xCA\xDF", TEXT(print_separator, "^J", nullptr),
+     "non-zero: no separators for number gaps"},
+    {"印刷ｾﾊﾟ"_sj, TEXT(print_separator, "^J", nullptr),
      "印刷する各タイトルの後のテンプレート",
-     "template after every printed title"},  // 印刷ｾﾊﾟ
-    {"\xBB\xCC", BLOCK(suffix_block, 0),
+     "template after every printed title"},
+    {"ｻﾌ"_sj, BLOCK(suffix_block, 0),
      "保存ログとタイトルキャッシュの拡張子",
-     "suffixes of kept logs and title caches"},  // ｻﾌ
+     "suffixes of kept logs and title caches"},
     {"PF", FLAG(pf_bank_cycling, 0),
      "修飾キーでラベル面を巡回",
      "modifier keys cycle the label bank"},
-    {"\xDB\xB8\xDE", FLAG(dlm_flag, 0),
+    {"ﾛｸﾞ"_sj, FLAG(dlm_flag, 0),
      "0: SET DLM ON に従う",
-     "0: follow the service command SET DLM ON"},  // ﾛｸﾞ
+     "0: follow the service command SET DLM ON"},
     {"ESC", BLOCK(esc_block, 0),
      "端末の開始・終了文字列",
      "console start and end strings"},
     {"EMS", NUMBER(use_ems, 0),
      "0:使わない 999:上限なし その他:ページ数上限",
      "0 off, 999 no page limit, else the page limit"},
-    {"\xCC\xAB\xB0\xD7\xD1", BLOCK(forum_block, 0),
+    {"ﾌｫｰﾗﾑ"_sj, BLOCK(forum_block, 0),
      "フォーラムの行 (最大10)",
-     "forum lines (up to 10)"},  // ﾌｫｰﾗﾑ
-    {"\x8A\xC8", FLAG_BYTE(short_cache_records, 0),
+     "forum lines (up to 10)"},
+    {"簡"_sj, FLAG_BYTE(short_cache_records, 0),
      "タイトルキャッシュはフラグだけ",
-     "title cache records hold only flags"},  // 簡
-    {"\x8F\xDA", BLOCK(detail_block, 0),
+     "title cache records hold only flags"},
+    {"詳"_sj, BLOCK(detail_block, 0),
      "詳細分類の名前",
-     "detailed classification names"},  // 詳
-    {"\xCC\xA7\xB2\xD9", BLOCK(name_block, kClassFileTable),
+     "detailed classification names"},
+    {"ﾌｧｲﾙ"_sj, BLOCK(name_block, kClassFileTable),
      "ID からファイル名への表",
-     "ID to file name table"},  // ﾌｧｲﾙ
-    {"\xD2\xD3\xD8", FLAG(compact_titles, 0),
+     "ID to file name table"},
+    {"ﾒﾓﾘ"_sj, FLAG(compact_titles, 0),
      "0以外: 小さいタイトル記録",
-     "non-zero: compact title records"},  // ﾒﾓﾘ
-    {"\x94\xAD\x8C\xBE\xCC", BLOCK(template_block, kFile0),
+     "non-zero: compact title records"},
+    {"発言ﾌ"_sj, BLOCK(template_block, kFile0),
      "組0 発言ファイル名",
-     "set 0: post file names"},  // 発言ﾌ
-    {"\x94\xAD\x8C\xBE\x82Q\xCC", BLOCK(template_block, kFile1),
+     "set 0: post file names"},
+    {"発言２ﾌ"_sj, BLOCK(template_block, kFile1),
      "組1 発言ファイル名",
-     "set 1: post file names"},  // 発言２ﾌ
-    {"\x8E\xA9\x93\xAE\x8D\xED", FLAG(auto_delete_flags, 1),
+     "set 1: post file names"},
+    {"自動削"_sj, FLAG(auto_delete_flags, 1),
      "繰り返す会議室のまとめと並べ替え (ビット)",
-     "bit flags for grouping rooms and sorting"},  // 自動削
-    {"\x83\x8D\x83O", BLOCK(log_dir_value, 0),
+     "bit flags for grouping rooms and sorting"},
+    {"ログ"_sj, BLOCK(log_dir_value, 0),
      "分類ファイルを書くディレクトリ",
-     "directory of the category files"},  // ログ
-    {"\xCA\xDE\xAF\xC1", FLAG(batch_action, 0),
+     "directory of the category files"},
+    {"ﾊﾞｯﾁ"_sj, FLAG(batch_action, 0),
      "バッチ分類後のログ 0:残す 1:消す 2:保存",
-     "log after a batch organization: 0 keep, 1 delete, 2 back up"},  // ﾊﾞｯﾁ
-    {"HP\xCA\xDF\xBD", BLOCK(name_block, kHpPathTable),
+     "log after a batch organization: 0 keep, 1 delete, 2 back up"},
+    {"HPﾊﾟｽ"_sj, BLOCK(name_block, kHpPathTable),
      "HP 部屋名で引く値",
-     "values by HP room name"},  // HPﾊﾟｽ
-    {"\x90V\x94\xAD\x8C\xBE\xD2", BLOCK(template_block, kModeName1),
+     "values by HP room name"},
+    {"新発言ﾒ"_sj, BLOCK(template_block, kModeName1),
      "組1 発言モードの名前",
-     "set 1: post-mode names"},  // 新発言ﾒ
-    {"\x90V\x94\xAD\x8C\xBE\xCC", BLOCK(template_block, kFile1),
+     "set 1: post-mode names"},
+    {"新発言ﾌ"_sj, BLOCK(template_block, kFile1),
      "発言２ﾌ と同じ",
-     "same as 発言２ﾌ"},  // 新発言ﾌ
-    {"\x90V\x94\xAD\x8C\xBE\x83w", BLOCK(template_block, kHeader1),
+     "same as 発言２ﾌ"},
+    {"新発言ヘ"_sj, BLOCK(template_block, kHeader1),
      "ヘッダ２ と同じ",
-     "same as ヘッダ２"},  // 新発言ヘ
-    {"\x90V\x94\xAD\x8C\xBE\x83t", BLOCK(template_block, kFooter1),
+     "same as ヘッダ２"},
+    {"新発言フ"_sj, BLOCK(template_block, kFooter1),
      "フッタ２ と同じ",
-     "same as フッタ２"},  // 新発言フ
-    {"\x90V\x94\xAD\x8C\xBE\x83\x81", BLOCK(template_block, kMessage1),
+     "same as フッタ２"},
+    {"新発言メ"_sj, BLOCK(template_block, kMessage1),
      "メッセージ２ と同じ",
-     "same as メッセージ２"},  // 新発言メ
-    {"\xC0\xB2\xC4\xD9\x95\xAA", NUMBER(title_split, 0),
+     "same as メッセージ２"},
+    {"ﾀｲﾄﾙ分"_sj, NUMBER(title_split, 0),
      "サービスのタイトル一覧頁をタイトルにする",
-     "title-list pages become titles"},  // ﾀｲﾄﾙ分
-    {"\x8A\xF9\x93\xC7", NUMBER(read_mark_flag, 0),
+     "title-list pages become titles"},
+    {"既読"_sj, NUMBER(read_mark_flag, 0),
      "既読操作を現在のタイトルだけに、質問なしで",
-     "read-state commands act on the current title only"},  // 既読
-    {"\x83n\x83\x93\x83h\x83\x8B", TEXT(handle_name, "", nullptr),
+     "read-state commands act on the current title only"},
+    {"ハンドル"_sj, TEXT(handle_name, "", nullptr),
      "敬称、`:` の後に敬称を付けない名前の語尾 (`,` 区切り)",
-     "honorific, then after `:` the name endings that get none"},  // ハンドル
+     "honorific, then after `:` the name endings that get none"},
     {"PAD", BLOCK(pad_value, 0),
      "スケルトンファイルまたはディレクトリ",
      "skeleton file or directory"},
-    {"\x88\xEA\x97\x97", FLAG_BYTE(list_hide_system, 0),
+    {"一覧"_sj, FLAG_BYTE(list_hide_system, 0),
      "ディレクトリ一覧で隠しファイルを出さない",
-     "hide hidden files in directory listings"},  // 一覧
-    {"\x94\xAD\x8C\xBE\xD3", FLAG_BYTE(post_per_title, 0),
+     "hide hidden files in directory listings"},
+    {"発言ﾓ"_sj, FLAG_BYTE(post_per_title, 0),
      "選択タイトルごとにエディタを起動",
-     "one editor run per selected title"},  // 発言ﾓ
-    {"PATIO\xCA\xDF\xBD", BLOCK(name_block, kPatioPathTable),
+     "one editor run per selected title"},
+    {"PATIOﾊﾟｽ"_sj, BLOCK(name_block, kPatioPathTable),
      "パティオ部屋名で引く値",
-     "values by patio room name"},  // PATIOﾊﾟｽ
-    {"INET\xD3\xB0\xC4\xDE", FLAG_BYTE(inet_mode, 0),
+     "values by patio room name"},
+    {"INETﾓｰﾄﾞ"_sj, FLAG_BYTE(inet_mode, 0),
      "ビット0: `@` 付きアドレスはそのまま、ビット1: `.` 付きの名前はそのまま",
-     "bit 0 keeps addresses with `@`, bit 1 names with `.`"},  // INETﾓｰﾄﾞ
+     "bit 0 keeps addresses with `@`, bit 1 names with `.`"},
     {"INET-To", BLOCK(inet_block, 0),
      "返信先を探すヘッダ名 1〜9",
      "header names searched for the reply address, 1-9"},

@@ -17,6 +17,8 @@
 
 #include <cstddef>
 
+#include "platform/sjis_text.h"
+
 namespace rova {
 
 // The path buffer of the configuration file. Room for 255 bytes, like the
@@ -29,11 +31,13 @@ constexpr int kConfigRead = 0;
 constexpr int kConfigNotFound = 1;  // not found, or empty
 constexpr int kConfigBadVersion = 2;
 
-// Messages the driver shows for results 1 and 2, and the one for memory
-// exhaustion that every layer uses (Shift-JIS).
-extern const char kMsgConfigNotFound[];  // "ROVA.CFGﾌｧｲﾙが見つかりません。"
-extern const char kMsgConfigVersion[];   // "ROVA.CFGﾌｧｲﾙの版数が違っています。"
-extern const char kMsgNoMemory[];        // "メモリ獲得に失敗"
+// Messages the driver shows for results 1 and 2, and the ones for memory
+// exhaustion and a file that cannot be opened that every layer uses
+// (Shift-JIS).
+inline constexpr const char* kMsgConfigNotFound = "ROVA.CFGﾌｧｲﾙが見つかりません。"_sj;
+inline constexpr const char* kMsgConfigVersion = "ROVA.CFGﾌｧｲﾙの版数が違っています。"_sj;
+inline constexpr const char* kMsgNoMemory = "メモリ獲得に失敗"_sj;
+inline constexpr const char* kFmtFileCannotOpen = "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。"_sj;
 
 // config_path = the program path with the extension of its last element
 // replaced by ".cfg" (a '.' in a directory name is not an extension).

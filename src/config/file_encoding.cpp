@@ -6,13 +6,14 @@
 
 #include "platform/encoding.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text_codec.h"
 
 namespace rova {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr char kNoForm[] = "\x81\x45";  // ・
+constexpr const char* kNoForm = "・"_sj;
 
 bool is_ascii(std::string_view s) {
     for (char c : s)
@@ -97,11 +98,11 @@ void for_each_line(std::string_view text, Fn fn) {
 
 const char* fault_text(LineFault f) {
     switch (f) {
-        case LineFault::read_as_sjis: return "UTF-8ではないのでShift-JISとして読みました。";
-        case LineFault::read_as_utf8: return "Shift-JISではないのでUTF-8として読みました。";
-        case LineFault::bytes_dropped: return "UTF-8でもShift-JISでもないバイトを除いて読みました。";
-        case LineFault::bytes_kept: return "Shift-JISでもUTF-8でもない文字があります(そのまま読みました)。";
-        case LineFault::unmappable: return "Shift-JISにない文字を「・」にしました。";
+        case LineFault::read_as_sjis: return "UTF-8ではないのでShift-JISとして読みました。"_sj;
+        case LineFault::read_as_utf8: return "Shift-JISではないのでUTF-8として読みました。"_sj;
+        case LineFault::bytes_dropped: return "UTF-8でもShift-JISでもないバイトを除いて読みました。"_sj;
+        case LineFault::bytes_kept: return "Shift-JISでもUTF-8でもない文字があります(そのまま読みました)。"_sj;
+        case LineFault::unmappable: return "Shift-JISにない文字を「・」にしました。"_sj;
     }
     return "";
 }
@@ -163,12 +164,15 @@ std::string file_faults_message(const char* path, const FileFaults& faults) {
         char head[32];
         std::snprintf(head, sizeof head, " %d", faults.notes[i].line);
         if (i) out += '\n';
-        out += name + head + utf8_to_sjis(std::string("行目: ") + fault_text(faults.notes[i].fault));
+        out += name + head;
+        out += "行目: "_sj;
+        out += fault_text(faults.notes[i].fault);
     }
     if (faults.count > shown) {
         char rest[80];
-        std::snprintf(rest, sizeof rest, "ほかに %d 行あります。", faults.count - shown);
-        out += '\n' + utf8_to_sjis(rest);
+        std::snprintf(rest, sizeof rest, "ほかに %d 行あります。"_sj, faults.count - shown);
+        out += '\n';
+        out += rest;
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/hooks.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 
 namespace rova {
@@ -24,13 +25,7 @@ char script_skip_prefix[kSkipPrefixCap + 1];
 
 namespace {
 
-// "%sﾌｧｲﾙがｵｰﾌﾟﾝできません。"
-const char kMsgCannotOpen[] =
-    "%s\xCC\xA7\xB2\xD9\x82\xAA\xB5\xB0\xCC\xDF\xDD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81" "B";
-// "%sｽｸﾘﾌﾟﾄﾌｧｲﾙの版数が違っています"
-const char kMsgScriptVersion[] =
-    "%s\xBD\xB8\xD8\xCC\xDF\xC4\xCC\xA7\xB2\xD9\x82\xCC\x94\xC5\x90\x94\x82\xAA\x88\xE1\x82\xC1"
-    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+constexpr const char* kMsgScriptVersion = "%sｽｸﾘﾌﾟﾄﾌｧｲﾙの版数が違っています"_sj;
 
 // Without the driver's function the message goes where every message of
 // the lower layers goes before the screens are up.
@@ -147,7 +142,7 @@ int load_script(int batch) {
     const char* path = run_options.script_path;
     DosFile f;
     if (!f.open(path, FileMode::read_binary)) {
-        report(kMsgCannotOpen, path, batch);
+        report(kFmtFileCannotOpen, path, batch);
         return 1;
     }
     const int64_t size = f.size();

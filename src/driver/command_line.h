@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/sjis_text.h"
 
 namespace rova {
 
@@ -77,7 +78,7 @@ enum class FileListResult {
 FileListResult build_file_list(int argc, char** argv);
 
 // Shift-JIS texts of the command-line errors.
-extern const char kMsgListNotOpened[];  // 指定ﾌｧｲﾙﾘｽﾄがｵｰﾌﾟﾝできません。
-extern const char kMsgNoFiles[];        // 指定ﾌｧｲﾙがありません。
+inline constexpr const char* kMsgListNotOpened = "指定ﾌｧｲﾙﾘｽﾄがｵｰﾌﾟﾝできません。"_sj;
+inline constexpr const char* kMsgNoFiles = "指定ﾌｧｲﾙがありません。"_sj;
 
 }  // namespace rova

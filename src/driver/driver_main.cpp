@@ -14,26 +14,12 @@
 #include <string>
 
 #include "driver/grep.h"
-#include "driver/hand_over.h"
 #include "driver/long_options.h"
 #include "platform/console/termination.h"
 #include "platform/program_path.h"
 #include "screen/console.h"
 
 namespace rova {
-namespace {
-
-int (*g_title_list)(int32_t) = nullptr;
-
-// A run that is ending shows no further log: the driver then keeps its read
-// state as it was.
-int title_list_unless_ending(int32_t start) {
-    if (con_terminating()) return kNotBuilt;
-    return g_title_list(start);
-}
-
-}  // namespace
-
 bool report_unusable_terminal() {
     const char* why = con_refusal();
     if (!why) return false;
@@ -50,9 +36,6 @@ int driver_main(int argc, char** argv) {
         program = program_path(argv[0]);
         argv[0] = program.data();
     }
-    hand_over_install();
-    g_title_list = hand_over.title_list;
-    hand_over.title_list = title_list_unless_ending;
     const int code = run_with_long_options(argc, argv);
     if (code == 1 && report_unusable_terminal()) return kExitUnusableTerminal;
     return termination_finish(code);

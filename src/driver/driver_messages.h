@@ -6,15 +6,18 @@
 // output and do not wait.
 #pragma once
 
+#include "config/config_file.h"
+#include "platform/sjis_text.h"
+
 namespace rova {
 
 void show_error_wait(const char* text, bool batch);
 void show_startup_error(const char* text, bool batch);
 
-// Shift-JIS texts (the configuration texts and "メモリ獲得に失敗" are in
-// config/config_file.h).
-extern const char kMsgPressKey[];       // 何かｷｰを押してください。
-extern const char kFmtCannotOpen[];     // %sﾌｧｲﾙがｵｰﾌﾟﾝできません。
-extern const char kMsgNoLogData[];      // ﾛｸﾞﾃﾞｰﾀがありません。
+// Shift-JIS texts (the configuration texts, "メモリ獲得に失敗" and the
+// cannot-open message are in config/config_file.h).
+inline constexpr const char* kMsgPressKey = "何かｷｰを押してください。"_sj;
+inline constexpr const char* kFmtCannotOpen = kFmtFileCannotOpen;
+inline constexpr const char* kMsgNoLogData = "ﾛｸﾞﾃﾞｰﾀがありません。"_sj;
 
 }  // namespace rova

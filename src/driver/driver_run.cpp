@@ -29,6 +29,7 @@
 #include "persist/organize.h"
 #include "persist/organize_install.h"
 #include "persist/persist_install.h"
+#include "persist/persist_texts.h"
 #include "persist/unread_memory.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -55,30 +56,14 @@ namespace {
 constexpr int kToPrompt = -101;   // interactive: the file prompt with an empty name
 constexpr int kToBounds = -102;   // current_index has moved: the bounds check decides
 
-// %sﾌｧｲﾙのﾛｸﾞを読み込み処理中です。
-constexpr char kFmtBatchReading[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xcc\xdb\xb8\xde\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8f\x88\x97\x9d\x92"
-    "\x86\x82\xc5\x82\xb7\x81" "B";
+constexpr const char* kFmtBatchReading = "%sﾌｧｲﾙのﾛｸﾞを読み込み処理中です。"_sj;
 
 constexpr int kPromptCap = 51;  // the prompt's line-input buffer: 50 bytes
 
-// %sﾌｧｲﾙの書き込みに失敗 (a backup that could not be made)
-constexpr char kFmtWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s";
-// %sﾌｧｲﾙを削除できません。
-constexpr char kFmtCannotDelete[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xf0\x8d\xed\x8f\x9c\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
-// %sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか読めません。
-constexpr char kFmtTooManyTitles[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xcd\xc0\xb2\xc4\xd9\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xc4\x93r\x92\x86\x82\xdc"
-    "\x82\xc5\x82\xb5\x82\xa9\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B";
-// %sﾌｧｲﾙが読み込み中に短くなりました。
-constexpr char kFmtShrank[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xc9\x92\x5a\x82\xad\x82\xc8\x82"
-    "\xe8\x82\xdc\x82\xb5\x82\xbd\x81" "B";
-
-// %sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。
-constexpr char kFmtCannotEnterLogDir[] =
-    "%s\xc3\xde\xa8\xda\xb8\xc4\xd8\x82\xc9\x88\xda\x82\xea\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x81" "C\x90\xae\x97\x9d\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// kFmtWriteFailed (persist_texts.h): a backup that could not be made.
+constexpr const char* kFmtCannotDelete = "%sﾌｧｲﾙを削除できません。"_sj;
+constexpr const char* kFmtTooManyTitles = "%sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか読めません。"_sj;
+constexpr const char* kFmtShrank = "%sﾌｧｲﾙが読み込み中に短くなりました。"_sj;
 
 void report_on_stderr(const char* format, const char* name);
 

@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "platform/hooks.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "driver/driver_messages.h"
 #include "reader/read_driver.h"
@@ -21,9 +22,7 @@
 namespace rova {
 namespace {
 
-//  %3d/%3dﾌｧｲﾙ    0/   0ﾀｲﾄﾙ  ----- ﾗｲﾝ 　　
-constexpr char kFmtFileCounters[] =
-    " %3d/%3d\xcc\xa7\xb2\xd9    0/   0\xc0\xb2\xc4\xd9  ----- \xd7\xb2\xdd \x81@\x81@";
+constexpr const char* kFmtFileCounters = " %3d/%3dﾌｧｲﾙ    0/   0ﾀｲﾄﾙ  ----- ﾗｲﾝ 　　"_sj;
 
 }  // namespace
 

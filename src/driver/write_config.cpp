@@ -3,8 +3,8 @@
 #include "config/config_file.h"
 #include "config/default_config.h"
 #include "config/file_encoding.h"
-#include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/sjis_text.h"
 #include "platform/std_output.h"
 
 namespace rova {
@@ -38,9 +38,9 @@ std::string config_not_found_message() {
     text += '\n';
     // A file there that was not read is empty or cannot be read.
     if (dos_stat(path.c_str(), nullptr))
-        text += shown + utf8_to_sjis(" は空か、読めません。");
+        text += shown + " は空か、読めません。"_sj.c_str();
     else
-        text += utf8_to_sjis("rova --write-config で既定の設定を ") + shown + utf8_to_sjis(" に書けます。");
+        text += "rova --write-config で既定の設定を "_sj.c_str() + shown + " に書けます。"_sj.c_str();
     return text;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text_codec.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
@@ -28,8 +29,7 @@ void file_selector_reset() { free_dir_listing(); }
 
 namespace {
 
-// ﾌｧｲﾙ名が長すぎます
-constexpr char kMsgNameTooLong[] = "\xcc\xa7\xb2\xd9\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7";
+constexpr const char* kMsgNameTooLong = "ﾌｧｲﾙ名が長すぎます"_sj;
 
 constexpr int kListCol = 16;
 constexpr int kListRow = 2;

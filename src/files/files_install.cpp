@@ -4,14 +4,9 @@
 #include "files/log_chooser.h"
 #include "files/shell.h"
 #include "screen/list_actions.h"
+#include "screen/screen_texts.h"
 
 namespace rova {
-namespace {
-
-// ﾛｸﾞﾌｧｲﾙ名 = 
-constexpr char kPromptLogName[] = "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x96\xbc = ";
-
-}  // namespace
 
 void files_install() {
     list_actions.ask_file_name = ask_log_file;

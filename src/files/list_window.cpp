@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "screen/commands.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
@@ -12,14 +13,12 @@
 
 namespace rova {
 
-// ↑,↓,←,→,ﾘﾀｰﾝ,ESC
-const char kListWindowFooter[] = "\x81\xaa,\x81\xab,\x81\xa9,\x81\xa8,\xd8\xc0\xb0\xdd,ESC";
 
 namespace {
 
-constexpr char kArrowUp[] = "\x81\xaa";     // ↑
-constexpr char kArrowDown[] = "\x81\xab";   // ↓
-constexpr char kWideBlank[] = "\x81\x40";   // a full-width blank
+constexpr const char* kArrowUp = "↑"_sj;
+constexpr const char* kArrowDown = "↓"_sj;
+constexpr const char* kWideBlank = "　"_sj;   // a full-width blank
 
 constexpr int kColorNormal = 6;
 constexpr int kColorArrowUp = 15;

@@ -10,10 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/sjis_text.h"
+
 namespace rova {
 
-// "↑,↓,←,→,ﾘﾀｰﾝ,ESC": the footer of both windows.
-extern const char kListWindowFooter[];
+// The footer of both windows.
+inline constexpr const char* kListWindowFooter = "↑,↓,←,→,ﾘﾀｰﾝ,ESC"_sj;
 
 // The cursor and the first row of a list of `count` entries shown `rows` at
 // a time (indexes from 0).

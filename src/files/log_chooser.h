@@ -6,10 +6,11 @@
 
 #include <string>
 
+#include "platform/sjis_text.h"
+
 namespace rova {
 
-// "ﾛｸﾞﾌｧｲﾙを選択してください"
-extern const char kChooserTitle[];
+inline constexpr const char* kChooserTitle = "ﾛｸﾞﾌｧｲﾙを選択してください"_sj;
 
 // The chooser's line of file n (1-based): number, read-state mark, name,
 // size, date and attributes, or "### deleted ###" for a file that is gone;

@@ -4,10 +4,12 @@
 // the change watch looks at it afterwards.
 #pragma once
 
+#include "platform/sjis_text.h"
+
 namespace rova {
 
-// "\nexitで元に戻ります。\n": written before the shell starts.
-extern const char kMsgShellExit[];
+// Written before the shell starts.
+inline constexpr const char* kMsgShellExit = "\nexitで元に戻ります。\n"_sj;
 
 // Runs the shell, then the change watch. 0 the log is as it was (the caller
 // redraws); -1 it was changed (the read state is saved, the caller loads it

@@ -13,6 +13,7 @@
 #include "platform/heap.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 
 namespace rova {
 
@@ -152,8 +153,7 @@ uint16_t next_class_char(const char* text, int* i) {
     return b;
 }
 
-// メモリ獲得に失敗
-constexpr char kTextNoMemory[] = "\x83\x81\x83\x82\x83\x8a\x8a\x6c\x93\xbe\x82\xc9\x8e\xb8\x94\x73";
+constexpr const char* kTextNoMemory = "メモリ獲得に失敗"_sj;
 
 bool g_failure_reported = false;
 

@@ -8,12 +8,14 @@
 #include "output/external_command.h"
 #include "output/templates.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/dirs.h"
 #include "reader/log_file.h"
 #include "reader/log_files.h"
 #include "reader/read_driver.h"
+#include "reader/reader_texts.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/list_actions.h"
@@ -23,38 +25,19 @@ namespace rova {
 
 char after_copy_line_number[24] = "1";
 
-const char kFmtIsTheLog[] =
-    "%s\x82\xcd\xdb\xb8\xde\xcc\xa7\xb2\xd9\x82\xc8\x82\xcc\x82\xc5\x8fo\x97\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9"
-    "\x82\xf1\x81"
-    "B";
 
-const char kFmtNotPlainFile[] =
-    "%s\x82\xcd\x92\xca\x8f\xed\x82\xcc\xcc\xa7\xb2\xd9\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81"
-    "B";
 
 namespace {
 
-// %sﾌｧｲﾙのｵｰﾌﾟﾝに失敗
-constexpr char kMsgOpenFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\xb5\xb0\xcc\xdf\xdd\x82\xc9\x8e\xb8\x94s";
-// %sﾌｧｲﾙの書き出し失敗
-constexpr char kMsgWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
 // 只今、%sです。
-// %ld件の内容を印刷しますか
-constexpr char kAskPrint[] = "%ld\x8c\x8f\x82\xcc\x93\xe0\x97" "e\x82\xf0\x88\xf3\x8d\xfc\x82\xb5\x82\xdc\x82\xb7\x82\xa9";
-// %ld件の
-constexpr char kPromptCount[] = "%ld\x8c\x8f\x82\xcc";
-// ｺﾋﾟｰ先ﾌｧｲﾙ名 = 
-constexpr char kPromptCopy[] = "\xba\xcb\xdf\xb0\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
-// 切り出し先ﾌｧｲﾙ名 = 
-constexpr char kPromptCut[] = "\x90\xd8\x82\xe8\x8fo\x82\xb5\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
-// ｺﾋﾟｰ処理中
-constexpr char kProgressCopy[] = "\xba\xcb\xdf\xb0\x8f\x88\x97\x9d\x92\x86";
-// 切り出し処理中
-constexpr char kProgressCut[] = "\x90\xd8\x82\xe8\x8fo\x82\xb5\x8f\x88\x97\x9d\x92\x86";
-// ﾀｲﾄﾙ出力先ﾌｧｲﾙ名 = 
-constexpr char kPromptTitleList[] = "\xc0\xb2\xc4\xd9\x8fo\x97\xcd\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
-// ﾀｲﾄﾙ出力処理中
-constexpr char kProgressTitleList[] = "\xc0\xb2\xc4\xd9\x8fo\x97\xcd\x8f\x88\x97\x9d\x92\x86";
+constexpr const char* kAskPrint = "%ld件の内容を印刷しますか"_sj;
+constexpr const char* kPromptCount = "%ld件の"_sj;
+constexpr const char* kPromptCopy = "ｺﾋﾟｰ先ﾌｧｲﾙ名 = "_sj;
+constexpr const char* kPromptCut = "切り出し先ﾌｧｲﾙ名 = "_sj;
+constexpr const char* kProgressCopy = "ｺﾋﾟｰ処理中"_sj;
+constexpr const char* kProgressCut = "切り出し処理中"_sj;
+constexpr const char* kPromptTitleList = "ﾀｲﾄﾙ出力先ﾌｧｲﾙ名 = "_sj;
+constexpr const char* kProgressTitleList = "ﾀｲﾄﾙ出力処理中"_sj;
 
 constexpr std::size_t kNameCap = 51;  // 50 characters and the zero
 
@@ -233,14 +216,14 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out, Outpu
         out->replace_ = std::make_unique<ReplaceFile>(path, false);
         if (!out->replace_->ok()) {
             out->replace_.reset();
-            show_with_name(kMsgOpenFailed, out->name_);
+            show_with_name(kTextFileOpenFailed, out->name_);
             return false;
         }
         return true;
     }
     if (pos < 0 || !out->file_.open(path, FileMode::update_binary, OpenCheck::regular)) {
         out->file_.close();
-        show_with_name(kMsgOpenFailed, out->name_);
+        show_with_name(kTextFileOpenFailed, out->name_);
         return false;
     }
     // Each append finds the end (and an end-of-file byte) anew.
@@ -249,7 +232,7 @@ bool open_output_file(const char* name, bool count_lines, OutputFile* out, Outpu
 
 int write_output_line(const char* text, OutputFile& out) {
     if (out.write(text)) return 0;
-    show_with_name(kMsgWriteFailed, out.name());
+    show_with_name(kFmtWriteOutFailed, out.name());
     out.close();
     return -1;
 }
@@ -373,7 +356,7 @@ int export_titles(TitleRecord* current, int kind) {
     const char* target = name;
     if (print || std::strcmp(name, "PRT") == 0) {
         if (!make_print_temp_name(print_name, sizeof print_name)) {
-            show_with_name(kMsgOpenFailed, "PRT");
+            show_with_name(kTextFileOpenFailed, "PRT");
             return cancel();
         }
         target = print_name;
@@ -443,7 +426,7 @@ int export_titles(TitleRecord* current, int kind) {
         }
         // What is designated for deletion must be in the file first.
         if (!out.flush()) {
-            show_with_name(kMsgWriteFailed, out.name());
+            show_with_name(kFmtWriteOutFailed, out.name());
             out.close();
             return write_failure();
         }
@@ -460,7 +443,7 @@ int export_titles(TitleRecord* current, int kind) {
         return 0;
     }
     if (!out.close()) {
-        show_with_name(kMsgWriteFailed, out.name());
+        show_with_name(kFmtWriteOutFailed, out.name());
         return write_failure();
     }
     free_content_lines();
@@ -489,7 +472,7 @@ int export_title_list() {
     const char* target = name;
     if (std::strcmp(name, "PRT") == 0) {
         if (!make_print_temp_name(print_name, sizeof print_name)) {
-            show_with_name(kMsgOpenFailed, "PRT");
+            show_with_name(kTextFileOpenFailed, "PRT");
             return 0;
         }
         target = print_name;
@@ -518,7 +501,7 @@ int export_title_list() {
     }
     con_gauge_update(1, 1);
     if (!out.close()) {
-        show_with_name(kMsgWriteFailed, out.name());
+        show_with_name(kFmtWriteOutFailed, out.name());
         return 1;
     }
     if (print_after) print_file(target);

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/sjis_text.h"
 #include "platform/text_codec.h"
 
 namespace rova {
@@ -113,12 +114,13 @@ std::string name_to_offer(const char* answer);
 // themselves); the output commands pass output_form().
 bool open_output_file(const char* name, bool count_lines, OutputFile* out, OutputForm form = OutputForm{});
 
-// %sは通常のﾌｧｲﾙではありません。 (a log or an output file that is a FIFO,
-// a device or a socket)
-extern const char kFmtNotPlainFile[];
-// %sはﾛｸﾞﾌｧｲﾙなので出力できません。 (an output file that is a log of the
-// run, by identity: the same file under any name)
-extern const char kFmtIsTheLog[];
+// A log or an output file that is a FIFO, a device or a socket.
+inline constexpr const char* kFmtNotPlainFile = "%sは通常のﾌｧｲﾙではありません。"_sj;
+// An output file that is a log of the run, by identity: the same file
+// under any name.
+inline constexpr const char* kFmtIsTheLog = "%sはﾛｸﾞﾌｧｲﾙなので出力できません。"_sj;
+// An output file that could not be written to the end.
+inline constexpr const char* kFmtWriteOutFailed = "%sﾌｧｲﾙの書き出し失敗"_sj;
 
 // 0 written; -1 after "%sﾌｧｲﾙの書き出し失敗" (the file is closed).
 int write_output_line(const char* text, OutputFile& out);

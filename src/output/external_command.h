@@ -19,12 +19,12 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/sjis_text.h"
+
 namespace rova {
 
-// "ﾒﾓﾘ不足でｺﾏﾝﾄﾞ起動できません。"
-extern const char kMsgNoMemoryForCommand[];
-// "\n印刷中です。\n"
-extern const char kMsgPrinting[];
+inline constexpr const char* kMsgNoMemoryForCommand = "ﾒﾓﾘ不足でｺﾏﾝﾄﾞ起動できません。"_sj;
+inline constexpr const char* kMsgPrinting = "\n印刷中です。\n"_sj;
 
 // Runs `command` through the command processor with the terminal handed
 // back; `message` (may be empty) is written first. An empty command starts

@@ -15,6 +15,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/log_files.h"
@@ -25,21 +26,11 @@
 namespace rova {
 namespace {
 
-// 発言先ﾌｧｲﾙ名 = 
-constexpr char kPromptPost1[] = "\x94\xad\x8c\xbe\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
-// 発言２先ﾌｧｲﾙ名 = 
-constexpr char kPromptPost2[] = "\x94\xad\x8c\xbe\x82Q\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
-// 選択件数が多すぎます。別発言操作をしてください。
-constexpr char kMsgTooMany[] =
-    "\x91I\x91\xf0\x8c\x8f\x90\x94\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B\x95\xca\x94\xad\x8c\xbe"
-    "\x91\x80\x8d\xec\x82\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B";
-// 発言ﾓｰﾄﾞを選択してください
-constexpr char kMenuTitle[] =
-    "\x94\xad\x8c\xbe\xd3\xb0\xc4\xde\x82\xf0\x91I\x91\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-// 数字,A,↑,↓,ﾘﾀｰﾝ,ESC
-constexpr char kMenuFooter[] = "\x90\x94\x8e\x9a,A,\x81\xaa,\x81\xab,\xd8\xc0\xb0\xdd,ESC";
-// %sﾌｧｲﾙの書き出し失敗
-constexpr char kMsgWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
+constexpr const char* kPromptPost1 = "発言先ﾌｧｲﾙ名 = "_sj;
+constexpr const char* kPromptPost2 = "発言２先ﾌｧｲﾙ名 = "_sj;
+constexpr const char* kMsgTooMany = "選択件数が多すぎます。別発言操作をしてください。"_sj;
+constexpr const char* kMenuTitle = "発言ﾓｰﾄﾞを選択してください"_sj;
+constexpr const char* kMenuFooter = "数字,A,↑,↓,ﾘﾀｰﾝ,ESC"_sj;
 
 constexpr int kQuoteColumns = 77;
 constexpr std::size_t kPostNameCap = 51;  // 50 characters and the zero
@@ -225,7 +216,7 @@ bool write_quote_file(TitleRecord* t, int count, const std::string& name) {
     }
     if (!q.close()) {
         char msg[160];
-        std::snprintf(msg, sizeof msg, kMsgWriteFailed, name.c_str());
+        std::snprintf(msg, sizeof msg, kFmtWriteOutFailed, name.c_str());
         con_message_wait(msg);
         return false;
     }
@@ -236,7 +227,7 @@ bool close_post_file(OutputFile& out) {
     const std::string name = out.name();
     if (out.close()) return true;
     char msg[160];
-    std::snprintf(msg, sizeof msg, kMsgWriteFailed, name.c_str());
+    std::snprintf(msg, sizeof msg, kFmtWriteOutFailed, name.c_str());
     con_message_wait(msg);
     return false;
 }

@@ -16,6 +16,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -24,14 +25,9 @@
 namespace rova {
 namespace {
 
-// ｽｹﾙﾄﾝﾌｧｲﾙ読み込み失敗(%s)
-constexpr char kMsgSkeletonFailed[] =
-    "\xbd\xb9\xd9\xc4\xdd\xcc\xa7\xb2\xd9\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94s(%s)";
-// %-s : ﾊﾟﾀｰﾝを選択してください
-constexpr char kSkeletonTitle[] =
-    "%-s : \xca\xdf\xc0\xb0\xdd\x82\xf0\x91I\x91\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-// %-s : 数字, A～F,↑,↓,ﾘﾀｰﾝ,ESC
-constexpr char kSkeletonFooter[] = "%-s : \x90\x94\x8e\x9a, A\x81`F,\x81\xaa,\x81\xab,\xd8\xc0\xb0\xdd,ESC";
+constexpr const char* kMsgSkeletonFailed = "ｽｹﾙﾄﾝﾌｧｲﾙ読み込み失敗(%s)"_sj;
+constexpr const char* kSkeletonTitle = "%-s : ﾊﾟﾀｰﾝを選択してください"_sj;
+constexpr const char* kSkeletonFooter = "%-s : 数字, A～F,↑,↓,ﾘﾀｰﾝ,ESC"_sj;
 
 constexpr int kSkeletonPatterns = 15;
 
@@ -192,9 +188,7 @@ bool load_skeleton_pattern(int n) {
     char buf[600];
     while (f.gets(buf, sizeof buf)) all.push_back(chomp(buf));
     f.close();
-    // ヘッダ, フッタ, メッセ, ファイ
-    static const char* const kSections[] = {"\x83w\x83" "b\x83_", "\x83t\x83" "b\x83^", "\x83\x81\x83" "b\x83Z",
-                                            "\x83t\x83@\x83" "C"};
+    static const char* const kSections[] = {"ヘッダ"_sj, "フッタ"_sj, "メッセ"_sj, "ファイ"_sj};
     PostTemplateSet& set = settings.post_templates[1];
     std::size_t pos = kSkeletonPatterns < static_cast<int>(all.size()) ? kSkeletonPatterns : all.size();
     for (int section = 0; section < 4; ++section) {

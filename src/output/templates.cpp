@@ -230,8 +230,7 @@ void refresh_date_values() {
     static const char* const kName[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     static const char* const kMonth[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    // 日月火水木金土
-    static const char kJp[] = "\x93\xfa\x8c\x8e\x89\xce\x90\x85\x96\xd8\x8b\xe0\x93y";
+    static constexpr const char* kJp = "日月火水木金土"_sj;
     const int w = tm.tm_wday % 7;
     std::snprintf(d.weekday_abbr, sizeof d.weekday_abbr, "%s", kAbbr[w]);
     std::snprintf(d.weekday_name, sizeof d.weekday_name, "%s", kName[w]);
@@ -496,8 +495,7 @@ void mail_values(TitleValues& v) {
             }
     }
     put(v.subject, sizeof v.subject, field(H, from));
-    // ＮＥＴ連携
-    static const char* const kGates[] = {"INET GATE ", "WIDE GATE ", "\x82m\x82" "d\x82s\x98" "A\x8cg"};
+    static const char* const kGates[] = {"INET GATE ", "WIDE GATE ", "ＮＥＴ連携"_sj};
     bool gateway = false;
     for (const char* g : kGates) gateway = gateway || at(L, 4, g) || at(L, 6, g);
     if (gateway) {

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/log_files.h"
@@ -23,23 +24,16 @@
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"
 #include "screen/list_actions.h"
+#include "screen/screen_texts.h"
 #include "store/title_store.h"
 
 namespace rova {
 namespace {
 
-// 起動ｺﾏﾝﾄﾞを選択してください
-constexpr char kMenuTitle[] =
-    "\x8bN\x93\xae\xba\xcf\xdd\xc4\xde\x82\xf0\x91I\x91\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-// 数字,A～F,↑,↓,ﾘﾀｰﾝ,ESC
-constexpr char kMenuFooter[] = "\x90\x94\x8e\x9a,A\x81`F,\x81\xaa,\x81\xab,\xd8\xc0\xb0\xdd,ESC";
-// 何かｷｰを押してください
-constexpr char kPressAnyKey[] = "\x89\xbd\x82\xa9\xb7\xb0\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
-// コマンド = 
-constexpr char kPromptCommand[] = "\x83R\x83}\x83\x93\x83h = ";
-// ﾃﾝﾎﾟﾗﾘｰﾌｧｲﾙ出力処理中
-constexpr char kProgressTemp[] =
-    "\xc3\xdd\xce\xdf\xd7\xd8\xb0\xcc\xa7\xb2\xd9\x8fo\x97\xcd\x8f\x88\x97\x9d\x92\x86";
+constexpr const char* kMenuTitle = "起動ｺﾏﾝﾄﾞを選択してください"_sj;
+constexpr const char* kMenuFooter = "数字,A～F,↑,↓,ﾘﾀｰﾝ,ESC"_sj;
+constexpr const char* kPromptCommand = "コマンド = "_sj;
+constexpr const char* kProgressTemp = "ﾃﾝﾎﾟﾗﾘｰﾌｧｲﾙ出力処理中"_sj;
 
 constexpr int kEditMax = 64;             // the command as the message line can edit it
 constexpr std::size_t kCommandMax = 1023;  // longer builds are not run
@@ -492,9 +486,7 @@ int write_user_command_file(TitleRecord* current, std::string* name_out, bool fr
     if (!footer_per_title && footer[0] && write_template_line(footer_t, out, true) < 0) return fail();
     if (!out.close()) {
         char msg[200];
-        // %sﾌｧｲﾙの書き出し失敗
-        std::snprintf(msg, sizeof msg, "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s",
-                      name.c_str());
+        std::snprintf(msg, sizeof msg, kFmtWriteOutFailed, name.c_str());
         con_message_wait(msg);
         return fail();
     }
@@ -535,7 +527,7 @@ int run_user_command(TitleRecord* current, int line_offset, int choice) {
     // "$K" skips the wait unless the command failed.
     if (!r.started || r.exit_code != 0 || !template_has_macro(t, 'K')) {
         con_write("\n");
-        con_write(kPressAnyKey);
+        con_write(kPromptPressKey);
         con_wait_key();
     }
     title_mapping_unknown();

@@ -9,20 +9,15 @@
 #include "persist/exit_processing.h"
 #include "persist/title_cache.h"
 #include "platform/files.h"
+#include "platform/sjis_text.h"
 #include "reader/log_files.h"
 #include "screen/console.h"
 
 namespace rova {
 namespace {
 
-// %s ﾌｧｲﾙが削除されたので，終了します
-constexpr char kFmtDeleted[] =
-    "%s \xcc\xa7\xb2\xd9\x82\xaa\x8d\xed\x8f\x9c\x82\xb3\x82\xea\x82\xbd\x82\xcc\x82\xc5\x81"
-    "C\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7";
-// %s ﾌｧｲﾙが変更されたので，読み直します
-constexpr char kFmtChanged[] =
-    "%s \xcc\xa7\xb2\xd9\x82\xaa\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xbd\x82\xcc\x82\xc5\x81"
-    "C\x93\xc7\x82\xdd\x92\xbc\x82\xb5\x82\xdc\x82\xb7";
+constexpr const char* kFmtDeleted = "%s ﾌｧｲﾙが削除されたので，終了します"_sj;
+constexpr const char* kFmtChanged = "%s ﾌｧｲﾙが変更されたので，読み直します"_sj;
 
 void message_wait(const char* fmt) {
     char text[200];

@@ -6,10 +6,12 @@
 
 #include "config/settings.h"
 #include "persist/change_watch.h"
+#include "persist/persist_texts.h"
 #include "persist/read_state.h"
 #include "persist/rewrite.h"
 #include "persist/title_cache.h"
 #include "persist/unread_memory.h"
+#include "platform/sjis_text.h"
 #include "screen/console.h"
 #include "screen/navigation.h"
 #include "reader/log_files.h"
@@ -19,15 +21,7 @@
 namespace rova {
 namespace {
 
-// 元のﾛｸﾞﾌｧｲﾙを修正してもいいですか
-constexpr char kAskRewrite[] =
-    "\x8c\xb3\x82\xcc\xdb\xb8\xde\xcc\xa7\xb2\xd9\x82\xf0\x8f" "C\x90\xb3\x82\xb5\x82\xc4\x82\xe0\x82\xa2\x82\xa2"
-    "\x82\xc5\x82\xb7\x82\xa9";
-
-// %s ﾌｧｲﾙが変更されているので，修正しません
-constexpr char kFmtChangedNoRewrite[] =
-    "%s \xcc\xa7\xb2\xd9\x82\xaa\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x82\xcc\x82\xc5\x81"
-    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
+constexpr const char* kAskRewrite = "元のﾛｸﾞﾌｧｲﾙを修正してもいいですか"_sj;
 
 // Whether to rewrite the log: never after a change by another program, in
 // a run that is ending from outside, or after an earlier failure (the titles may be incomplete, and a rewrite

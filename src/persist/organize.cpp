@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "output/export.h"
 #include "output/templates.h"
+#include "persist/persist_texts.h"
 #include "persist/read_state.h"
 #include "persist/title_cache.h"
 #include "persist/unread_memory.h"
@@ -18,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/dirs.h"
@@ -36,42 +38,20 @@ OrganizeValues organize_values;
 
 namespace {
 
-// ﾛｸﾞ整理(大分類)済です。 / ﾛｸﾞ整理(詳細分類)済です。
-constexpr char kDoneMajor[] = "\xdb\xb8\xde\x90\xae\x97\x9d(\x91\xe5\x95\xaa\x97\xde)\x8d\xcf\x82\xc5\x82\xb7\x81" "B";
-constexpr char kDoneDetailed[] =
-    "\xdb\xb8\xde\x90\xae\x97\x9d(\x8f\xda\x8d\xd7\x95\xaa\x97\xde)\x8d\xcf\x82\xc5\x82\xb7\x81" "B";
-// 選択
-constexpr char kSelected[] = "\x91I\x91\xf0";
-// ﾛｸﾞ整理(大分類)を行いますか / ﾛｸﾞ整理(詳細分類)を行いますか
-constexpr char kAskMajor[] =
-    "\xdb\xb8\xde\x90\xae\x97\x9d(\x91\xe5\x95\xaa\x97\xde)\x82\xf0\x8ds\x82\xa2\x82\xdc\x82\xb7\x82\xa9";
-constexpr char kAskDetailed[] =
-    "\xdb\xb8\xde\x90\xae\x97\x9d(\x8f\xda\x8d\xd7\x95\xaa\x97\xde)\x82\xf0\x8ds\x82\xa2\x82\xdc\x82\xb7\x82\xa9";
-// ﾛｸﾞ整理(大分類)処理中 / ﾛｸﾞ整理(詳細分類)処理中
-constexpr char kBusyMajor[] = "\xdb\xb8\xde\x90\xae\x97\x9d(\x91\xe5\x95\xaa\x97\xde)\x8f\x88\x97\x9d\x92\x86";
-constexpr char kBusyDetailed[] =
-    "\xdb\xb8\xde\x90\xae\x97\x9d(\x8f\xda\x8d\xd7\x95\xaa\x97\xde)\x8f\x88\x97\x9d\x92\x86";
-// 出力失敗.切り換え先ﾌｧｲﾙ名 = 
-constexpr char kAskReplacement[] =
-    "\x8fo\x97\xcd\x8e\xb8\x94s.\x90\xd8\x82\xe8\x8a\xb7\x82\xa6\x90\xe6\xcc\xa7\xb2\xd9\x96\xbc = ";
-// %sﾌｧｲﾙの%s分類ﾛｸﾞ整理中です(ESCｷｰで中断)。<%c:%s>
-constexpr char kBatchHeading[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xcc%s\x95\xaa\x97\xde\xdb\xb8\xde\x90\xae\x97\x9d\x92\x86\x82\xc5\x82\xb7(ESC\xb7\xb0"
-    "\x82\xc5\x92\x86\x92" "f)\x81" "B<%c:%s>";
-// 詳細 / 大
-constexpr char kWordDetailed[] = "\x8f\xda\x8d\xd7";
-constexpr char kWordMajor[] = "\x91\xe5";
-// %sﾌｧｲﾙの書き出し失敗
-constexpr char kMsgWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
+constexpr const char* kDoneMajor = "ﾛｸﾞ整理(大分類)済です。"_sj;
+constexpr const char* kDoneDetailed = "ﾛｸﾞ整理(詳細分類)済です。"_sj;
+constexpr const char* kSelected = "選択"_sj;
+constexpr const char* kAskMajor = "ﾛｸﾞ整理(大分類)を行いますか"_sj;
+constexpr const char* kAskDetailed = "ﾛｸﾞ整理(詳細分類)を行いますか"_sj;
+constexpr const char* kBusyMajor = "ﾛｸﾞ整理(大分類)処理中"_sj;
+constexpr const char* kBusyDetailed = "ﾛｸﾞ整理(詳細分類)処理中"_sj;
+constexpr const char* kAskReplacement = "出力失敗.切り換え先ﾌｧｲﾙ名 = "_sj;
+constexpr const char* kBatchHeading = "%sﾌｧｲﾙの%s分類ﾛｸﾞ整理中です(ESCｷｰで中断)。<%c:%s>"_sj;
+constexpr const char* kWordDetailed = "詳細"_sj;
+constexpr const char* kWordMajor = "大"_sj;
 
-// %sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか整理できません。ﾛｸﾞﾌｧｲﾙは残します。
-// %sﾃﾞｨﾚｸﾄﾘに移れないので，整理しません。
-constexpr char kMsgCannotEnterLogDir[] =
-    "%s\xc3\xde\xa8\xda\xb8\xc4\xd8\x82\xc9\x88\xda\x82\xea\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x81" "C\x90\xae\x97\x9d\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81" "B";
-constexpr char kMsgLogTooLong[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xcd\xc0\xb2\xc4\xd9\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xc4\x93r\x92\x86\x82"
-    "\xdc\x82\xc5\x82\xb5\x82\xa9\x90\xae\x97\x9d\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B\xdb\xb8"
-    "\xde\xcc\xa7\xb2\xd9\x82\xcd\x8e" "c\x82\xb5\x82\xdc\x82\xb7\x81" "B";
+constexpr const char* kMsgLogTooLong = "%sﾌｧｲﾙはﾀｲﾄﾙが多すぎて途中までしか整理できません。"
+    "ﾛｸﾞﾌｧｲﾙは残します。"_sj;
 
 constexpr int kReplacementCap = 51;  // the replacement prompt: 50 bytes
 constexpr int kDetailedBase = 256;   // slots 256..511 are the detailed table
@@ -744,7 +724,7 @@ void close_category_file(bool update) {
     if (!g.out.close()) {
         note_failed_replacement();
         char msg[kCategoryNameMax + 64];
-        std::snprintf(msg, sizeof msg, kMsgWriteFailed, name_for_screen(plain).c_str());
+        std::snprintf(msg, sizeof msg, kFmtWriteOutFailed, name_for_screen(plain).c_str());
         con_message_wait(msg);
         g.failed_write = true;
     }
@@ -871,7 +851,7 @@ int organize_log_batch(int detailed) {
     if (!load_reached_log_end()) {
         // The titles beyond the limit of one load were never organized: the
         // log must not be disposed of.
-        std::string msg(log_shown.size() + sizeof kMsgLogTooLong, '\0');
+        std::string msg(log_shown.size() + std::strlen(kMsgLogTooLong) + 1, '\0');
         std::snprintf(msg.data(), msg.size(), kMsgLogTooLong, log_shown.c_str());
         msg.resize(std::strlen(msg.c_str()));
         msg += '\n';
@@ -886,8 +866,8 @@ int organize_from_list(int detailed) {
     if (enter_dir_creating(settings.log_drive, name_found_from_sjis(settings.log_dir).c_str()) != 0) {
         // Category files go nowhere else than the log directory.
         leave_dir(settings.log_drive, back.c_str());
-        std::string msg(std::strlen(settings.log_dir) + sizeof kMsgCannotEnterLogDir, '\0');
-        std::snprintf(msg.data(), msg.size(), kMsgCannotEnterLogDir, settings.log_dir);
+        std::string msg(std::strlen(settings.log_dir) + std::strlen(kFmtCannotEnterLogDir) + 1, '\0');
+        std::snprintf(msg.data(), msg.size(), kFmtCannotEnterLogDir, settings.log_dir);
         con_message_wait(msg.c_str());
         return 0;
     }

@@ -11,11 +11,14 @@
 
 #include "config/run_options.h"
 #include "config/settings.h"
+#include "output/export.h"
 #include "persist/change_watch.h"
+#include "persist/persist_texts.h"
 #include "persist/read_state.h"
 #include "persist/title_cache.h"
 #include "persist/unread_memory.h"
 #include "platform/files.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/dirs.h"
 #include "reader/log_file.h"
@@ -29,20 +32,9 @@
 namespace rova {
 namespace {
 
-// ﾛｸﾞﾌｧｲﾙ修正中
-constexpr char kGaugeRewriting[] = "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x8f" "C\x90\xb3\x92\x86";
-// %sﾌｧｲﾙの書き出し失敗
-constexpr char kFmtOutputFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8fo\x82\xb5\x8e\xb8\x94s";
-// %s ﾌｧｲﾙが変更されているので，修正しません
-constexpr char kFmtChangedNoRewrite[] =
-    "%s \xcc\xa7\xb2\xd9\x82\xaa\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x82\xcc\x82\xc5\x81"
-    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
-// %s ﾌｧｲﾙは書き込み中なので，修正しません (another program holds it open)
-constexpr char kFmtBeingWritten[] =
-    "%s \xcc\xa7\xb2\xd9\x82\xcd\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x92\x86\x82\xc8\x82\xcc\x82\xc5\x81"
-    "C\x8f" "C\x90\xb3\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
-// %sﾌｧｲﾙの書き込みに失敗
-constexpr char kFmtWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s";
+constexpr const char* kGaugeRewriting = "ﾛｸﾞﾌｧｲﾙ修正中"_sj;
+// Another program holds the log open.
+constexpr const char* kFmtBeingWritten = "%s ﾌｧｲﾙは書き込み中なので，修正しません"_sj;
 
 void message_wait(const char* fmt, const std::string& arg) {
     char text[600];
@@ -209,7 +201,7 @@ bool FileRewrite::copy_range(TitleRecord* rec, uint32_t from, uint32_t to) {
             buf[len + 1] = 0;
         }
         if (!put(buf)) {
-            message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+            message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
             return false;
         }
     }
@@ -401,7 +393,7 @@ bool FileRewrite::carry_tail() {
             std::size_t keep = n;
             if (static_cast<int64_t>(n) == left && buf[n - 1] == 0x1A) --keep;
             if (keep > 0 && !out_->file().write(buf, keep)) {
-                message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+                message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
                 return false;
             }
             if (keep > 0) written_ = true;
@@ -409,7 +401,7 @@ bool FileRewrite::carry_tail() {
             left -= static_cast<int64_t>(n);
         }
         if (!out_->file().flush()) {
-            message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+            message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
             return false;
         }
     }
@@ -451,7 +443,7 @@ bool FileRewrite::replace_log() {
         return true;
     }
     if (!out_->commit()) {
-        message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+        message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
         return false;
     }
     carry_late_tail();
@@ -501,7 +493,7 @@ bool FileRewrite::run() {
     }
     // A full disk shows here at the latest, before anything is replaced.
     if (!out_->file().flush()) {
-        message_wait(kFmtOutputFailed, dos_base_name(path_.c_str()));
+        message_wait(kFmtWriteOutFailed, dos_base_name(path_.c_str()));
         fail_back();
         log_close();
         return false;

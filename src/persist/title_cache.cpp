@@ -15,9 +15,11 @@
 #include "config/run_options.h"
 #include "config/settings.h"
 #include "persist/change_watch.h"
+#include "persist/persist_texts.h"
 #include "persist/read_state.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/dirs.h"
 #include "reader/log_file.h"
@@ -31,13 +33,7 @@
 namespace rova {
 namespace {
 
-// %sﾌｧｲﾙの書き込みに失敗
-constexpr char kFmtWriteFailed[] = "%s\xcc\xa7\xb2\xd9\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s";
-// 未読記憶ﾌｧｲﾙ出力中
-constexpr char kGaugeSaving[] = "\x96\xa2\x93\xc7\x8bL\x89\xaf\xcc\xa7\xb2\xd9\x8fo\x97\xcd\x92\x86";
-// 　－－...－　 (37 dashes): the separator put where message numbers jump
-constexpr char kSeparatorStart[] = "\x81\x40";
-constexpr char kSeparatorDash[] = "\x81\x7c";
+constexpr const char* kGaugeSaving = "未読記憶ﾌｧｲﾙ出力中"_sj;
 
 // Lines of a cache file are short (a record is at most about 160 bytes);
 // anything beyond this is not a line the program wrote and is cut.
@@ -304,10 +300,7 @@ void gap_separator(const CacheFields& f, TitleRecord* group) {
     // As the reader makes it: the ID the reader stands on.
     const char* id = reader.cur_id[0] ? reader.cur_id : "ID";
     std::memcpy(i->id, id, strnlen(id, sizeof i->id));
-    std::string text = kSeparatorStart;
-    for (int k = 0; k < 37; ++k) text += kSeparatorDash;
-    text += kSeparatorStart;
-    title_cut_text(i->text, text.c_str());
+    title_cut_text(i->text, kTextSeparator);  // put where message numbers jump
     link_last(sep);
     ++title_store.title_count;
 }

@@ -12,11 +12,13 @@
 #include "match/pattern.h"
 #include "platform/encoding.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/forum.h"
 #include "reader/line_reader.h"
 #include "reader/log_file.h"
 #include "reader/reader_state.h"
+#include "reader/reader_texts.h"
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
 #include "store/title_store.h"
@@ -26,13 +28,6 @@
 namespace rova {
 
 // ------------------------------------------------------- line helpers
-
-std::string sjis_literal(const char* utf8) {
-    // ASCII is the same in both (and needs no trip through the converter).
-    const char* p = utf8;
-    while (*p && static_cast<uint8_t>(*p) < 0x80) ++p;
-    return *p ? utf8_to_sjis(utf8) : std::string(utf8);
-}
 
 void copy_bytes(char* dst, const char* src, int n) {
     int i = 0;
@@ -77,6 +72,9 @@ void format_cut(char* dst, const char* fmt, ...) {
 
 namespace {
 
+// A guest's command at the mail prompt, and the page it shows.
+constexpr std::string_view kGuestCommand = "＞GUE"_sj;
+
 bool ascii_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool no_command_pending() { return reader.pending_command == 0; }
@@ -97,11 +95,11 @@ void clipboard_menu() {
     for (int k = 0; k < 4; ++k) {
         if (ahead.next(buf) != 0) break;
         LineView l(buf);
-        if (l.starts(ROVA_SJIS("＞")) && l.digit(2)) {
+        if (l.starts("＞"_sj) && l.digit(2)) {
             const int d = l.at(2) - '0';
             if (d >= 1 && d <= 3) {
                 r.clip_no = static_cast<int16_t>(d);
-                format_cut(r.clip_title, ROVA_SJIS("- ｸﾘｯﾌﾟﾎﾞｰﾄﾞ(%d) : %s").c_str(), d, r.room_names[d]);
+                format_cut(r.clip_title, "- ｸﾘｯﾌﾟﾎﾞｰﾄﾞ(%d) : %s"_sj.c_str(), d, r.room_names[d]);
             } else {
                 r.clip_no = 0;
             }
@@ -117,7 +115,7 @@ void clipboard_menu() {
 bool command_after_prompt(const LineView& l, char* cmd, bool* full_prompt) {
     int at = -1;
     *full_prompt = false;
-    if (l.starts(ROVA_SJIS("＞"))) {
+    if (l.starts("＞"_sj)) {
         at = 2;
         *full_prompt = true;
     } else if (l.is(0, '>')) {
@@ -192,8 +190,8 @@ bool begins_one_of(std::string_view cmd, std::initializer_list<std::string_view>
 bool may_be_command(const char* text) {
     const auto c = static_cast<uint8_t>(text[0]);
     if (ascii_letter(c) || c == '>' || c == '-') return true;
-    const std::string& prompt = ROVA_SJIS("＞");
-    const std::string& news = ROVA_SJIS("ニ");
+    constexpr std::string_view prompt = "＞"_sj;
+    constexpr std::string_view news = "ニ"_sj;
     return (text[0] == prompt[0] && text[1] == prompt[1]) || (text[0] == news[0] && text[1] == news[1]);
 }
 
@@ -212,24 +210,24 @@ int command_line_class(const char* text) {
 
     if (!r.skip_paging) {
         // Entering one's own home party.
-        if (l.starts(ROVA_SJIS("ID (改行の"))) {
+        if (l.starts("ID (改行の"_sj)) {
             r.hp_title[0] = 0;
             copy_bytes(r.hp_name, r.cur_id, 8);
             return kCommandStays;
         }
         // Member information: the ID typed on the next line.
-        if (l.starts(ROVA_SJIS("ID（改行で終了）"))) {
+        if (l.starts("ID（改行で終了）"_sj)) {
             char next[kLinePiece + 1];
             if (peek_log_line(next) == 0) {
                 const LineView n(next);
-                if (n.starts(ROVA_SJIS("：")) && n.at(2) < 0x80 && n.digit(9)) {
+                if (n.starts("："_sj) && n.at(2) < 0x80 && n.digit(9)) {
                     copy_bytes(r.member_id, n.from(2), 8);
                     r.hp_mode = kHpModeMember;
                 }
             }
             return kCommandNone;
         }
-        if (l.equals(ROVA_SJIS("ニュースを読む"))) {
+        if (l.equals("ニュースを読む"_sj)) {
             clipboard_menu();
             return kCommandStays;
         }
@@ -301,7 +299,7 @@ int command_line_class(const char* text) {
         r.in_message = 0;
         return kCommandNone;
     }
-    if (l.starts(ROVA_SJIS("＞GUE"))) return kCommandMailSep;
+    if (l.starts(kGuestCommand)) return kCommandMailSep;
     if (begins_one_of(cmd, {"SMAIL", "SENDMAIL"})) {
         r.service_context = 2;
         return kCommandLeaves;
@@ -312,7 +310,7 @@ int command_line_class(const char* text) {
         r.hp_mode = kHpModeMember;
         return kCommandNone;
     }
-    if (l.starts(ROVA_SJIS("＞OPT")) ||
+    if (l.starts("＞OPT"_sj) ||
         one_of(cmd, {"COM", "COMP", "WRITE", "SAY", "ANN", "BUL", "RTC", "OPT", "E?", "MEM", "RVL", "SDL",
                      "MCHK", "SYM", "RTN"}) ||
         begins_one_of(cmd, {"LIB", "MES", "RX", "DL", "LX", "DIR", "HELP", "UST", "DEL"}) || l.starts("CCS(") ||
@@ -328,7 +326,7 @@ constexpr int kGoOn = -1;  // a heading row's effect: not this row after all
 using Effect = int (*)(const LineView& l, int code);
 
 struct HeadingRow {
-    const char* texts[8];  // UTF-8; the row matches a line that begins with one of them
+    const char* texts[8];  // Shift-JIS; the row matches a line that begins with one of them
     bool equals;           // ... or equals one of them
     int16_t code;
     Effect effect;         // nullptr: the code; else what it answers (kGoOn: the next row)
@@ -384,7 +382,7 @@ int fx_in_message(const LineView&, int code) {
 int fx_weather(const LineView& l, int code) { return l.contains(" W") ? code : kGoOn; }
 int fx_own_patio(const LineView& l, int code) {
     ReaderState& r = reader;
-    if (!LineView(r.prev_line).starts(ROVA_SJIS("ID (改行のみ：自分のパティオ"))) return kGoOn;
+    if (!LineView(r.prev_line).starts("ID (改行のみ：自分のパティオ"_sj)) return kGoOn;
     if (l.letter(2))
         copy_bytes(r.patio_name, l.from(2), 8);
     else
@@ -418,7 +416,7 @@ int fx_patio_move_password(const LineView&, int code) {
     char up[kLinePiece + 1];
     upper_prev_line(up);
     const LineView p(up);
-    if (!p.starts(ROVA_SJIS("＞MOV"))) return kGoOn;
+    if (!p.starts("＞MOV"_sj)) return kGoOn;
     copy_bytes(reader.patio_name, p.from(p.is(5, 'E') ? 7 : 6), 8);
     return code;
 }
@@ -439,7 +437,7 @@ int fx_top_menu(const LineView&, int code) {
 }
 int fx_forum_menu(const LineView&, int code) {
     const LineView prev(reader.prev_line);
-    if (!(prev.starts(ROVA_SJIS("＜")) || prev.starts("<"))) return kGoOn;
+    if (!(prev.starts("＜"_sj) || prev.starts("<"))) return kGoOn;
     enter_forum(reader.prev_line);
     return code;
 }
@@ -473,65 +471,65 @@ int fx_hp_prompt(const LineView& l, int code) {
 // Headings whose first byte is a double-byte lead byte, in the order they
 // are tried.
 const HeadingRow kLeadHeadings[] = {
-    {{"オプション (1:"}, false, 35, nullptr},
-    {{"＜タイトル一", "＜メッセージタイ"}, false, 19, nullptr},
-    {{"＜発言検索"}, false, 20, nullptr},
-    {{"番号　発言 (未"}, false, 26, nullptr},
-    {{"開始番号 (改行"}, false, 8, nullptr},
-    {{"項目（改行のみ"}, false, 253, nullptr},
-    {{"番号　総数　登録"}, false, 15, fx_library_list},
-    {{"番号  ID"}, false, 21, fx_file_list},
-    {{"ようこそNIFTY", "＊＊  情報センター ", "前回LOG O"}, false, 153, fx_opening},
-    {{"ニュース速報", "☆フラッシュ", "☆共同金融経", "クリッピングサービス    CLIP"}, false, 14, fx_news_flash},
-    {{"番号  提供日"}, false, 14, fx_clipboard_list},
-    {{"センター宛メール    F"}, false, 159, fx_top_level},
-    {{"番号  登録者"}, false, 6, fx_board},
-    {{"掲示板    BBS"}, false, 6, fx_top_level},
-    {{"電子メール（1:"}, false, 3, nullptr},
-    {{"オンライン・ト"}, false, 11, fx_top_level},
-    {{"今週のお知らせ    NEW"}, true, 5, nullptr},
-    {{"ＦＭ情報サ"}, false, 4, fx_fm_info},
-    {{"課金情報 (1:", "課金情報    B", "利用料金情報    ", "ファミリーアカウント    F"}, false, 12, nullptr},
-    {{"ハンドルネームとタ"}, false, 16, nullptr},
-    {{"本文（300 行", "本文 (300行", "本文 (3000行"}, false, 28, fx_post_body},
-    {{"－リアルタイム"}, false, 23, fx_in_message},
-    {{"会員情報(1:ﾊﾟｽ", "プロフィール情報 (1"}, false, 8, nullptr},
-    {{"番号  題名"}, true, 30, nullptr},
-    {{"天気予報", "おでかけ天", "全国都市予報", "ゴルフ天", "海釣り天", "ウィンドサーフィン天", "世界の都市予報"},
+    {{"オプション (1:"_sj}, false, 35, nullptr},
+    {{"＜タイトル一"_sj, "＜メッセージタイ"_sj}, false, 19, nullptr},
+    {{"＜発言検索"_sj}, false, 20, nullptr},
+    {{"番号　発言 (未"_sj}, false, 26, nullptr},
+    {{"開始番号 (改行"_sj}, false, 8, nullptr},
+    {{"項目（改行のみ"_sj}, false, 253, nullptr},
+    {{"番号　総数　登録"_sj}, false, 15, fx_library_list},
+    {{"番号  ID"_sj}, false, 21, fx_file_list},
+    {{"ようこそNIFTY"_sj, "＊＊  情報センター "_sj, "前回LOG O"_sj}, false, 153, fx_opening},
+    {{"ニュース速報"_sj, "☆フラッシュ"_sj, "☆共同金融経"_sj, "クリッピングサービス    CLIP"_sj}, false, 14, fx_news_flash},
+    {{"番号  提供日"_sj}, false, 14, fx_clipboard_list},
+    {{"センター宛メール    F"_sj}, false, 159, fx_top_level},
+    {{"番号  登録者"_sj}, false, 6, fx_board},
+    {{"掲示板    BBS"_sj}, false, 6, fx_top_level},
+    {{"電子メール（1:"_sj}, false, 3, nullptr},
+    {{"オンライン・ト"_sj}, false, 11, fx_top_level},
+    {{"今週のお知らせ    NEW"_sj}, true, 5, nullptr},
+    {{"ＦＭ情報サ"_sj}, false, 4, fx_fm_info},
+    {{"課金情報 (1:"_sj, "課金情報    B"_sj, "利用料金情報    "_sj, "ファミリーアカウント    F"_sj}, false, 12, nullptr},
+    {{"ハンドルネームとタ"_sj}, false, 16, nullptr},
+    {{"本文（300 行"_sj, "本文 (300行"_sj, "本文 (3000行"_sj}, false, 28, fx_post_body},
+    {{"－リアルタイム"_sj}, false, 23, fx_in_message},
+    {{"会員情報(1:ﾊﾟｽ"_sj, "プロフィール情報 (1"_sj}, false, 8, nullptr},
+    {{"番号  題名"_sj}, true, 30, nullptr},
+    {{"天気予報"_sj, "おでかけ天"_sj, "全国都市予報"_sj, "ゴルフ天"_sj, "海釣り天"_sj, "ウィンドサーフィン天"_sj, "世界の都市予報"_sj},
      false, 31, fx_weather},
-    {{"番号　送信者", "番号  送信者"}, false, 32, nullptr},
-    {{"送信日  受信"}, false, 33, nullptr},
-    {{"受信日  送信"}, false, 34, nullptr},
-    {{"アクセス・ギ"}, false, 253, nullptr},
-    {{"貴方は以下のフォーラム"}, false, 155, nullptr},
-    {{"："}, false, 37, fx_own_patio},
-    {{"パスワード"}, false, 37, fx_patio_password},
-    {{"パスワード"}, false, 37, fx_patio_move_password},
-    {{"＞GUE"}, false, 38, nullptr},
-    {{"このサービスは基本料金の"}, false, 253, nullptr},
+    {{"番号　送信者"_sj, "番号  送信者"_sj}, false, 32, nullptr},
+    {{"送信日  受信"_sj}, false, 33, nullptr},
+    {{"受信日  送信"_sj}, false, 34, nullptr},
+    {{"アクセス・ギ"_sj}, false, 253, nullptr},
+    {{"貴方は以下のフォーラム"_sj}, false, 155, nullptr},
+    {{"："_sj}, false, 37, fx_own_patio},
+    {{kTextPassword}, false, 37, fx_patio_password},
+    {{kTextPassword}, false, 37, fx_patio_move_password},
+    {{kGuestCommand.data()}, false, 38, nullptr},
+    {{"このサービスは基本料金の"_sj}, false, 253, nullptr},
 };
 
 // The other headings.
 const HeadingRow kOtherHeadings[] = {
-    {{" #  Total#(unr"}, false, 26, nullptr},
-    {{" Enter User"}, false, 153, fx_enter_user},
-    {{"Welcome to NIF"}, false, 153, fx_opening},
-    {{"NIFTY-Serve     TOP", "NIFTY SERVE     TOP", "NIFTY-Serve ES    TOP", "NIFTY SERVE ES    TOP"}, false, 154,
+    {{" #  Total#(unr"_sj}, false, 26, nullptr},
+    {{" Enter User"_sj}, false, 153, fx_enter_user},
+    {{"Welcome to NIF"_sj}, false, 153, fx_opening},
+    {{"NIFTY-Serve     TOP"_sj, "NIFTY SERVE     TOP"_sj, "NIFTY-Serve ES    TOP"_sj, "NIFTY SERVE ES    TOP"_sj}, false, 154,
      fx_top_menu},
-    {{"MAIL>"}, false, 3, nullptr},
-    {{"NEWS>"}, false, 5, nullptr},
-    {{"BBS>"}, false, 6, fx_board},
-    {{"1:お知ら", "*:お知ら", "1:フォーラム概", "FORUM>", "1:Announcements"}, false, 4, fx_forum_menu},
-    {{"<<　電子メール　>>  "}, false, 3, fx_mail_header},
-    {{" ☆ ＨＰ "}, false, 2, fx_hp_banner},
-    {{" ☆ パティオ "}, false, 37, fx_patio_banner},
-    {{"BILL>"}, false, 12, nullptr},
-    {{"CBシミュレ", "CB>", "*Welcome to CB"}, false, 10, fx_in_message},
-    {{"        LOG IN "}, false, 13, nullptr},
-    {{"HP>"}, false, 2, fx_hp_prompt},
-    {{"ID        Name ("}, false, 8, nullptr},
-    {{"---/ Sent "}, false, 36, nullptr},
-    {{"SYSOP 宛メール（1:"}, false, 160, fx_top_level},
+    {{"MAIL>"_sj}, false, 3, nullptr},
+    {{"NEWS>"_sj}, false, 5, nullptr},
+    {{"BBS>"_sj}, false, 6, fx_board},
+    {{"1:お知ら"_sj, "*:お知ら"_sj, "1:フォーラム概"_sj, "FORUM>"_sj, "1:Announcements"_sj}, false, 4, fx_forum_menu},
+    {{kTextMailHeader}, false, 3, fx_mail_header},
+    {{" ☆ ＨＰ "_sj}, false, 2, fx_hp_banner},
+    {{" ☆ パティオ "_sj}, false, 37, fx_patio_banner},
+    {{"BILL>"_sj}, false, 12, nullptr},
+    {{"CBシミュレ"_sj, "CB>"_sj, "*Welcome to CB"_sj}, false, 10, fx_in_message},
+    {{"        LOG IN "_sj}, false, 13, nullptr},
+    {{"HP>"_sj}, false, 2, fx_hp_prompt},
+    {{"ID        Name ("_sj}, false, 8, nullptr},
+    {{"---/ Sent "_sj}, false, 36, nullptr},
+    {{"SYSOP 宛メール（1:"_sj}, false, 160, fx_top_level},
 };
 
 // A heading table with its texts in Shift-JIS, and for each first byte the
@@ -547,7 +545,7 @@ struct SjisHeadings {
         for (const HeadingRow& row : table) {
             std::vector<std::string> t;
             for (const char* u : row.texts)
-                if (u) t.push_back(sjis_literal(u));
+                if (u) t.push_back(u);
             const auto i = static_cast<uint8_t>(texts.size());
             for (const std::string& text : t) {
                 auto& rows_of = by_first_byte[static_cast<uint8_t>(text[0])];
@@ -610,7 +608,7 @@ void forum_marker_check(const LineView& l) {
 int classify_page_heading(const char* text) {
     if (reader.skip_paging) return 0;
     const LineView l(text);
-    if (l.starts(ROVA_SJIS("　"))) {
+    if (l.starts("　"_sj)) {
         forum_marker_check(l);
         return 0;
     }
@@ -644,7 +642,7 @@ enum class HeaderForm {
 struct AreaHeaderRow {
     int16_t code;
     uint16_t kind;
-    const char* text;  // UTF-8
+    const char* text;  // Shift-JIS
     bool once;         // not when last_title already has this kind
     HeaderForm form;
 };
@@ -653,41 +651,41 @@ struct AreaHeaderRow {
 // forum (4), the patio (37), the clipboard (158) and the deleted stretch
 // (127) itself.
 const AreaHeaderRow kAreaHeaders[] = {
-    {3, 129, "<<　電子メール　>>  ", true, HeaderForm::with_cur_id},
-    {5, 131, "<<　ニュース　>>", true, HeaderForm::plain},
-    {6, 132, "<<　掲示板　>>", true, HeaderForm::plain},
-    {8, 147, "<<　会員情報　>>", true, HeaderForm::plain},
-    {10, 133, "<<　ＣＢ　>>", false, HeaderForm::plain},
-    {11, 134, "<<　お知らせ　>>", true, HeaderForm::plain},
-    {12, 135, "<<　課金情報　>>  ", true, HeaderForm::with_cur_id},
-    {13, 136, "<<　ログオフ　>>  ", true, HeaderForm::with_cur_id},
-    {14, 137, "<<　ニュース速報　>>", false, HeaderForm::plain},
-    {15, 145, "# %s  LIB < ﾃﾞｰﾀﾗｲﾌﾞﾗﾘ >", false, HeaderForm::forum},
-    {19, 140, "- %s  MES(%2d) < タイトル一覧 >", false, HeaderForm::forum_room},
-    {20, 141, "- %s  MES(%2d) < 発言検索 >", false, HeaderForm::forum_room},
-    {21, 138, "- %s  LIB(%2d):%s", false, HeaderForm::library_room},
-    {23, 142, "- %s  RTC:リアルタイム会議", false, HeaderForm::forum},
-    {24, 143, "- %s  NEWS:お知らせ", false, HeaderForm::forum},
-    {25, 144, "- %s  BBS:掲示版", true, HeaderForm::forum},
-    {26, 146, "# %s  MES < 会議室 >", false, HeaderForm::forum},
-    {30, 148, "<<　情報サービス　>>", true, HeaderForm::plain},
-    {31, 31, "<<　天気予報　>>", true, HeaderForm::plain},
-    {32, 32, "## 受信一覧 ##", false, HeaderForm::plain},
-    {33, 33, "## 送信簿 ##", false, HeaderForm::plain},
-    {34, 34, "## 受信簿 ##", false, HeaderForm::plain},
-    {35, 156, "- %s  OPT:オプション設定", true, HeaderForm::forum},
-    {153, 153, "<<　オープニング　メッセージ　>>  ", true, HeaderForm::with_cur_id},
-    {154, 154, "<<　トップメニュー　>>", true, HeaderForm::plain},
-    {155, 155, "＜入会フォーラム一覧＞", false, HeaderForm::plain},
-    {159, 159, "<< センター宛メール >>", true, HeaderForm::plain},
-    {160, 160, "＜SYSOP 宛メール＞", true, HeaderForm::plain},
+    {3, 129, kTextMailHeader, true, HeaderForm::with_cur_id},
+    {5, 131, "<<　ニュース　>>"_sj, true, HeaderForm::plain},
+    {6, 132, "<<　掲示板　>>"_sj, true, HeaderForm::plain},
+    {8, 147, "<<　会員情報　>>"_sj, true, HeaderForm::plain},
+    {10, 133, "<<　ＣＢ　>>"_sj, false, HeaderForm::plain},
+    {11, 134, "<<　お知らせ　>>"_sj, true, HeaderForm::plain},
+    {12, 135, kTextBillingHeader, true, HeaderForm::with_cur_id},
+    {13, 136, "<<　ログオフ　>>  "_sj, true, HeaderForm::with_cur_id},
+    {14, 137, "<<　ニュース速報　>>"_sj, false, HeaderForm::plain},
+    {15, 145, "# %s  LIB < ﾃﾞｰﾀﾗｲﾌﾞﾗﾘ >"_sj, false, HeaderForm::forum},
+    {19, 140, "- %s  MES(%2d) < タイトル一覧 >"_sj, false, HeaderForm::forum_room},
+    {20, 141, "- %s  MES(%2d) < 発言検索 >"_sj, false, HeaderForm::forum_room},
+    {21, 138, "- %s  LIB(%2d):%s"_sj, false, HeaderForm::library_room},
+    {23, 142, "- %s  RTC:リアルタイム会議"_sj, false, HeaderForm::forum},
+    {24, 143, "- %s  NEWS:お知らせ"_sj, false, HeaderForm::forum},
+    {25, 144, "- %s  BBS:掲示版"_sj, true, HeaderForm::forum},
+    {26, 146, "# %s  MES < 会議室 >"_sj, false, HeaderForm::forum},
+    {30, 148, "<<　情報サービス　>>"_sj, true, HeaderForm::plain},
+    {31, 31, "<<　天気予報　>>"_sj, true, HeaderForm::plain},
+    {32, 32, "## 受信一覧 ##"_sj, false, HeaderForm::plain},
+    {33, 33, "## 送信簿 ##"_sj, false, HeaderForm::plain},
+    {34, 34, "## 受信簿 ##"_sj, false, HeaderForm::plain},
+    {35, 156, "- %s  OPT:オプション設定"_sj, true, HeaderForm::forum},
+    {153, 153, "<<　オープニング　メッセージ　>>  "_sj, true, HeaderForm::with_cur_id},
+    {154, 154, "<<　トップメニュー　>>"_sj, true, HeaderForm::plain},
+    {155, 155, "＜入会フォーラム一覧＞"_sj, false, HeaderForm::plain},
+    {159, 159, "<< センター宛メール >>"_sj, true, HeaderForm::plain},
+    {160, 160, "＜SYSOP 宛メール＞"_sj, true, HeaderForm::plain},
 };
 
 // The headers' templates in Shift-JIS, in the order of kAreaHeaders.
 const std::vector<std::string>& area_header_texts() {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> v;
-        for (const AreaHeaderRow& row : kAreaHeaders) v.push_back(sjis_literal(row.text));
+        for (const AreaHeaderRow& row : kAreaHeaders) v.push_back(row.text);
         return v;
     }();
     return texts;
@@ -750,7 +748,7 @@ int table_header(const AreaHeaderRow& row, const std::string& tmpl) {
 int hp_header() {
     ReaderState& r = reader;
     char text[kLinePiece + 1];
-    format_cut(text, ROVA_SJIS(" ☆ ＨＰ %s:%s").c_str(), r.hp_name, r.hp_title);
+    format_cut(text, " ☆ ＨＰ %s:%s"_sj.c_str(), r.hp_name, r.hp_title);
     int failed = 0;
     append_header(title_kind::hp_header, text, false, &failed);
     if (failed) return 1;
@@ -764,7 +762,7 @@ int hp_header() {
 int patio_header() {
     ReaderState& r = reader;
     char text[kLinePiece + 1];
-    format_cut(text, ROVA_SJIS(" ☆ パティオ :%s").c_str(), r.patio_name);
+    format_cut(text, " ☆ パティオ :%s"_sj.c_str(), r.patio_name);
     int failed = 0;
     append_header(title_kind::patio_header, text, false, &failed);
     if (failed) return 1;
@@ -821,7 +819,7 @@ int forum_header() {
 
 int other_pages_header() {
     int failed = 0;
-    append_header(title_kind::other_pages, ROVA_SJIS("<<　その他　>>").c_str(), false, &failed);
+    append_header(title_kind::other_pages, "<<　その他　>>"_sj.c_str(), false, &failed);
     return failed;
 }
 
@@ -960,7 +958,7 @@ enum class Step { consumed, pass_on, failed, again, go_on };  // go_on: within a
                 r.cur_start = r.pending_pos;
                 r.cur_line = r.pending_line;
                 r.group_ref = title_store.title_count;
-                if (title_append_header(title_kind::other_pages, ROVA_SJIS("## その他 ##").c_str()) < 0)
+                if (title_append_header(title_kind::other_pages, "## その他 ##"_sj.c_str()) < 0)
                     return Step::failed;
                 r.pending_command = kCommandJump;
             }
@@ -1029,7 +1027,7 @@ Step heading_step(uint32_t here, int32_t here_line) {
             // nothing here: the reading loop meets the end on its next read.
             return make_own_post(u) == 1 ? Step::failed : Step::consumed;
         case 38:
-            if (title_append_item(title_kind::forum_guest_info, ROVA_SJIS("##　ゲスト情報　##").c_str()) < 0)
+            if (title_append_item(title_kind::forum_guest_info, kTextGuestInfo) < 0)
                 return Step::failed;
             r.area = page_code::forum;
             return Step::consumed;
@@ -1037,7 +1035,7 @@ Step heading_step(uint32_t here, int32_t here_line) {
     }
     if (r.hp_mode == kHpModeGuest) {
         if (hp_header_first(pos, pos_line)) return Step::failed;
-        if (title_append_item(title_kind::hp_guest_info, ROVA_SJIS("##　ゲスト情報　##").c_str()) < 0)
+        if (title_append_item(title_kind::hp_guest_info, kTextGuestInfo) < 0)
             return Step::failed;
         r.area = page_code::hp;
         r.hp_mode = kHpModeNone;
@@ -1045,7 +1043,7 @@ Step heading_step(uint32_t here, int32_t here_line) {
     }
     if (r.hp_mode == kHpModeTitles) {
         if (hp_header_first(pos, pos_line)) return Step::failed;
-        if (title_append_item(title_kind::hp_title_list, ROVA_SJIS("＜タイトル一覧＞").c_str()) < 0)
+        if (title_append_item(title_kind::hp_title_list, "＜タイトル一覧＞"_sj.c_str()) < 0)
             return Step::failed;
         r.area = page_code::hp;
         return Step::consumed;

@@ -20,20 +20,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sjis_text.h"
 #include "reader/reader_state.h"
 
 namespace rova {
 
 // ------------------------------------------------------- line helpers
-
-// The service's texts are written in UTF-8 in the source and compared as
-// Shift-JIS: each use site converts its literal once, on first use.
-std::string sjis_literal(const char* utf8);
-#define ROVA_SJIS(utf8)                                                   \
-    ([]() -> const std::string& {                                         \
-        static const std::string converted = ::rova::sjis_literal(utf8);  \
-        return converted;                                                 \
-    }())
 
 // A cleaned line with bounds-checked access by 0-based byte position: a
 // position at or past the end reads as 0, so fixed-column tests never read

@@ -13,7 +13,9 @@
 #include "platform/heap.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "reader/log_file.h"
+#include "reader/reader_texts.h"
 #include "reader/script_pattern.h"
 #include "store/title_store.h"
 
@@ -24,9 +26,8 @@ char* content_lines[kContentSlots] = {};
 namespace {
 
 constexpr int kRawMax = 80;                  // bytes of one raw piece
-constexpr const char* kQuoteMark = "\x81\x84";   // ＞
-constexpr const char* kColonMark = "\x81\x46";   // ：
-constexpr const char* kRoomLine = "\x81\x7C\x89\xEF\x8B\x63\x8E\xBA";  // －会議室
+constexpr const char* kQuoteMark = "＞"_sj;
+constexpr const char* kColonMark = "："_sj;
 
 bool starts_with(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
@@ -149,7 +150,7 @@ void remove_lines(int k, int u, int* count) {
 }
 
 bool room_list_line(const char* line) {
-    return (starts_with(line, "- ") && std::strstr(line, "MES(") != nullptr) || starts_with(line, kRoomLine);
+    return (starts_with(line, "- ") && std::strstr(line, "MES(") != nullptr) || starts_with(line, kTextRoomLine);
 }
 
 // The content line table as the subject lines of a pattern.

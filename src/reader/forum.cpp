@@ -6,12 +6,14 @@
 
 #include "config/settings.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/areas.h"
 #include "reader/items.h"
 #include "reader/line_reader.h"
 #include "reader/log_file.h"
 #include "reader/reader_state.h"
+#include "reader/reader_texts.h"
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
 #include "store/title_store.h"
@@ -91,16 +93,7 @@ bool is_raw_paging_prompt(const char* s) {
     return std::strcmp(s, " \b\n") == 0 || std::strcmp(s, "next>") == 0 || std::strcmp(s, "next>\n") == 0;
 }
 
-int separator() {
-    // "　" followed by 37 "－" and "　".
-    static const std::string text = [] {
-        std::string t = sjis_literal("　");
-        const std::string dash = sjis_literal("－");
-        for (int i = 0; i < 37; ++i) t += dash;
-        return t + sjis_literal("　");
-    }();
-    return title_append_item(title_kind::separator, text.c_str());
-}
+int separator() { return title_append_item(title_kind::separator, kTextSeparator); }
 
 // The forum message's title text in the layout of title_display_mode.
 void message_title(char* out, const char* h, const char* p, bool wide) {
@@ -165,9 +158,9 @@ int make_room_header(const char* paren) {
     } else if (prev.starts("- ")) {
         set_forum_name_from(prev.from(2));
         room_after_paren();
-    } else if (prev.starts(ROVA_SJIS("＜＜　会議"))) {
+    } else if (prev.starts("＜＜　会議"_sj)) {
         room_after_paren();
-    } else if (prev.starts(ROVA_SJIS("－会議室"))) {
+    } else if (prev.starts(kTextRoomLine)) {
         if (r.forum_name[0])
             format_cut(text, "- %s  MES(%c%c):%s", r.forum_name, prev.at(8), prev.at(9), prev.from(12));
         room = parse_two_digits(prev.from(8));
@@ -205,7 +198,7 @@ int forum_message_header(const char* line) {
         r.skip_paging = 1;
     }
 
-    if (std::strcmp(r.prev_line, ROVA_SJIS("＜発言削除＞").c_str()) == 0) {
+    if (std::strcmp(r.prev_line, "＜発言削除＞"_sj.c_str()) == 0) {
         take_pending_position();
         return title_append_once(title_kind::deleted_stretch, "") < 0 ? kItemFailed : kItemAppended;
     }
@@ -368,7 +361,7 @@ int classify_forum_lines_head(char* line) {
 
     // A new meeting room. (The first byte is tested before a view of the
     // line is made: this runs for every line of a message.)
-    const std::string& room_line = ROVA_SJIS("－会議室");
+    constexpr std::string_view room_line = kTextRoomLine;
     if (line[0] == room_line[0]) {
         const LineView l(line);
         if (l.starts(room_line) && !(l.at(8) == static_cast<uint8_t>(r.room_mark[0]) &&
@@ -404,7 +397,7 @@ int forum_list_lines(char* line) {
     }
 
     // A library data entry.
-    if (l.starts(ROVA_SJIS("データ名：")) || (l.digit(3) && l.blank(4) && l.blank(5) && l.digit(9) &&
+    if (l.starts("データ名："_sj) || (l.digit(3) && l.blank(4) && l.blank(5) && l.digit(9) &&
                                            l.digit(13) && l.starts_at(23, "Byt"))) {
         if (ensure_area(page_code::library)) return kItemFailed;
         return title_append_item(title_kind::library_entry, line) < 0 ? kItemFailed : kItemAppended;

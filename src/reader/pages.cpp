@@ -17,10 +17,12 @@
 #include <string_view>
 
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/areas.h"
 #include "reader/forum.h"
 #include "reader/reader_state.h"
+#include "reader/reader_texts.h"
 #include "reader/recognizers.h"
 #include "reader/title_append.h"
 #include "store/title_store.h"
@@ -29,38 +31,32 @@ namespace rova {
 namespace {
 
 // ------------------------------------------------------------- texts
-// The service's and the program's texts, written in UTF-8 and compared and
-// stored as Shift-JIS (ROVA_SJIS converts each once).
+// The service's and the program's texts, compared and stored as Shift-JIS.
 
-#define TEXT(name, utf8) \
-    const std::string& name() { return ROVA_SJIS(utf8); }
+constexpr std::string_view member_info_head = "## 会員情報 ## ："_sj;
+constexpr std::string_view post_hp = "##　HP   発言　##"_sj;
+constexpr std::string_view post_room = "##　会議室発言　##"_sj;
+constexpr std::string_view post_mail = "##　MAIL 発言　##"_sj;
+constexpr std::string_view post_other = "##　発言　##"_sj;
 
-TEXT(member_info_head, "## 会員情報 ## ：")
-TEXT(post_hp, "##　HP   発言　##")
-TEXT(post_room, "##　会議室発言　##")
-TEXT(post_mail, "##　MAIL 発言　##")
-TEXT(post_other, "##　発言　##")
+constexpr std::string_view bill_month_head = "年/月   回数  時間 (分)     基本料金"_sj;
+constexpr std::string_view bill_month_title = "##  課金月別情報　## <%c%c年%c%c月分>"_sj;
+constexpr std::string_view bill_year_head = "利用年月                 |"_sj;
+constexpr std::string_view bill_year_title = "##  課金月別情報　## <%s,%s,%s分>"_sj;
+constexpr std::string_view bill_login_head = "ログイン日時   ログアウト日時          サー"_sj;
+constexpr std::string_view bill_day_head = "月日    回数  時間 (分)     接続基本"_sj;
+constexpr std::string_view bill_daily_note = "月分は日毎の合計を表示します"_sj;
+constexpr std::string_view bill_day_title = "%%  課金日別情報　%% <%c%c月分>"_sj;  // a format: "%%" is one "%"
+constexpr std::string_view bill_usage = "の御利用状況は次のとおりです"_sj;
+constexpr std::string_view bill_header = kTextBillingHeader;
 
-TEXT(bill_month_head, "年/月   回数  時間 (分)     基本料金")
-TEXT(bill_month_title, "##  課金月別情報　## <%c%c年%c%c月分>")
-TEXT(bill_year_head, "利用年月                 |")
-TEXT(bill_year_title, "##  課金月別情報　## <%s,%s,%s分>")
-TEXT(bill_login_head, "ログイン日時   ログアウト日時          サー")
-TEXT(bill_day_head, "月日    回数  時間 (分)     接続基本")
-TEXT(bill_daily_note, "月分は日毎の合計を表示します")
-TEXT(bill_day_title, "%%  課金日別情報　%% <%c%c月分>")  // a format: "%%" is one "%"
-TEXT(bill_usage, "の御利用状況は次のとおりです")
-TEXT(bill_header, "<<　課金情報　>>  ")
-
-TEXT(colon, "：")
-TEXT(password, "パスワード")
-TEXT(net_link1, "ＮＥＴ　連携")
-TEXT(net_link2, "ＮＥＴ連携")
-TEXT(absence, "不在通知：")
-TEXT(ideo_space, "　")
-TEXT(clipboard_line, "- ｸﾘｯﾌﾟﾎﾞｰﾄﾞ(")
-
-#undef TEXT
+constexpr std::string_view colon = "："_sj;
+constexpr std::string_view password = kTextPassword;
+constexpr std::string_view net_link1 = "ＮＥＴ　連携"_sj;
+constexpr std::string_view net_link2 = "ＮＥＴ連携"_sj;
+constexpr std::string_view absence = "不在通知："_sj;
+constexpr std::string_view ideo_space = "　"_sj;
+constexpr std::string_view clipboard_line = "- ｸﾘｯﾌﾟﾎﾞｰﾄﾞ("_sj;
 
 constexpr int kTextMax = 80;  // a title text is built within 80 bytes, then cut by title_append
 
@@ -113,7 +109,7 @@ bool is_daily_row(const LineView& c) {
 
 int append_daily_billing(char b0, char b1) {
     char text[kTextMax * 2 + 1];
-    std::snprintf(text, sizeof text, bill_day_title().c_str(), b0, b1);
+    std::snprintf(text, sizeof text, bill_day_title.data(), b0, b1);
     return title_append_item(title_kind::daily_billing, text) < 0 ? kItemFailed : kItemAppended;
 }
 
@@ -137,8 +133,8 @@ bool is_widest_mail(const LineView& c) {
 }
 
 bool is_gateway(const LineView& c, int at) {
-    return c.starts_at(at, "INET GATE ") || c.starts_at(at, "WIDE GATE ") || c.starts_at(at, net_link1()) ||
-           c.starts_at(at, net_link2());
+    return c.starts_at(at, "INET GATE ") || c.starts_at(at, "WIDE GATE ") || c.starts_at(at, net_link1) ||
+           c.starts_at(at, net_link2);
 }
 
 // The two wide layouts differ only in their columns.
@@ -230,7 +226,7 @@ int long_mail(const char* line, const MailLayout& lay) {
 }
 
 bool is_absence_notice(const LineView& c) {
-    const std::string& word = absence();
+    const std::string_view word = absence;
     const int k = static_cast<int>(word.size());
     if (c.len > 10 && c.at(0) < 0x80 && c.starts_at(c.len - k, word)) return true;
     return c.len == 8 + k && c.starts_at(8, word) && c.at(0) < 0x80 && c.at(1) < 0x80 && c.at(2) < 0x80 &&
@@ -261,7 +257,7 @@ int board_row(const char* line) {
     if (peek_log_line(next) != 0) return kItemEndOfFile;
     const LineView n(next);
     // A row whose text goes on in a second line is not an entry.
-    if (n.len >= 2 && !n.blank(2) && !n.starts(ideo_space())) return kItemNone;
+    if (n.len >= 2 && !n.blank(2) && !n.starts(ideo_space)) return kItemNone;
     if (consume_log_line(next) != 0) return kItemEndOfFile;
     const int kind = reader.service_context == 1 ? title_kind::forum_board_entry : title_kind::board_entry;
     if (ensure_area(kind) != 0) return kItemFailed;
@@ -291,13 +287,13 @@ int hp_entry_line(const char* line) {
     const LineView c(line);
     ReaderState& r = reader;
     // The ID of a home party, typed at its prompt.
-    if (c.len == 10 && c.starts(colon()) && c.letter(2) && c.digit(5)) {
+    if (c.len == 10 && c.starts(colon) && c.letter(2) && c.digit(5)) {
         r.hp_title[0] = 0;
         copy_bytes(r.hp_name, line + 2, 8);
         return kItemAppended;
     }
     // At the password prompt of a home party: its title line follows.
-    if (c.equals(colon()) && LineView(r.prev_line).equals(password())) {
+    if (c.equals(colon) && LineView(r.prev_line).equals(password)) {
         char next[kLinePiece + 1];
         if (peek_log_line(next) != 0) return kItemEndOfFile;
         sjis_copy_cut(r.hp_title, next, kHpTitleMax);
@@ -314,7 +310,7 @@ int member_info_title() {
     ReaderState& r = reader;
     char id[9];
     copy_bytes(id, r.member_id, 8);
-    TitleText text(member_info_head().c_str());
+    TitleText text(member_info_head.data());
     text.add(id);
     if (title_append_header(title_kind::member_info, text.c_str()) < 0) return kItemFailed;
     r.area = page_code::member_page;
@@ -327,10 +323,10 @@ int member_info_title() {
 
 int make_own_post(int code) {
     ReaderState& r = reader;
-    const std::string& heading = code == 16   ? post_hp()
-                                 : code == 17 ? post_room()
-                                 : code == 28 ? post_other()
-                                              : post_mail();
+    const std::string_view heading = code == 16   ? post_hp
+                                 : code == 17 ? post_room
+                                 : code == 28 ? post_other
+                                              : post_mail;
     const bool sent = code == 36;
     char date[12] = "";
     char l1[kLinePiece + 1], l2[kLinePiece + 1];
@@ -355,7 +351,7 @@ int make_own_post(int code) {
             return -2;
     }
 
-    TitleText text(heading.c_str());
+    TitleText text(heading.data());
     if (code == 27) {
         if (ensure_area(page_code::mail) != 0) return 1;
         if (!sent) {
@@ -381,17 +377,17 @@ int classify_billing_line(char* line) {
     const LineView c(line);
     enum Shape { month_table, year_table, day_table, daily_note, daily_row, usage, none };
     Shape shape = none;
-    if (c.starts(bill_month_head()))
+    if (c.starts(bill_month_head))
         shape = month_table;
-    else if (c.starts(bill_year_head()))
+    else if (c.starts(bill_year_head))
         shape = year_table;
-    else if (c.starts(bill_login_head()) || c.starts(bill_day_head()))
+    else if (c.starts(bill_login_head) || c.starts(bill_day_head))
         shape = day_table;
-    else if (c.starts_at(2, bill_daily_note()))
+    else if (c.starts_at(2, bill_daily_note))
         shape = daily_note;
     else if (is_daily_row(c))
         shape = daily_row;
-    else if (c.starts_at(8, bill_usage()))
+    else if (c.starts_at(8, bill_usage))
         shape = usage;
     if (shape == none) return kItemNotMine;
 
@@ -402,7 +398,7 @@ int classify_billing_line(char* line) {
         case month_table: {
             if (consume_log_line(next) != 0) return kItemEndOfFile;
             const LineView n(next);
-            std::snprintf(text, sizeof text, bill_month_title().c_str(), byte_or_blank(n, 0), byte_or_blank(n, 1),
+            std::snprintf(text, sizeof text, bill_month_title.data(), byte_or_blank(n, 0), byte_or_blank(n, 1),
                           byte_or_blank(n, 3), byte_or_blank(n, 4));
             return title_append_item(title_kind::monthly_billing, text) < 0 ? kItemFailed : kItemAppended;
         }
@@ -412,12 +408,12 @@ int classify_billing_line(char* line) {
             char cols[kLinePiece + 1] = {};
             std::memcpy(cols, line, static_cast<std::size_t>(c.len));
             cols[38] = cols[56] = cols[74] = 0;
-            std::snprintf(text, sizeof text, bill_year_title().c_str(), cols + 30, cols + 48, cols + 66);
+            std::snprintf(text, sizeof text, bill_year_title.data(), cols + 30, cols + 48, cols + 66);
             return title_append_item(title_kind::monthly_billing, text) < 0 ? kItemFailed : kItemAppended;
         }
         case day_table: {
             // After the daily-totals note its title is made already.
-            if (LineView(reader.prev_line).starts_at(2, bill_daily_note())) return kItemNone;
+            if (LineView(reader.prev_line).starts_at(2, bill_daily_note)) return kItemNone;
             if (consume_log_line(next) != 0) return kItemEndOfFile;
             const LineView n(next);
             return append_daily_billing(byte_or_blank(n, 0), byte_or_blank(n, 1));
@@ -437,7 +433,7 @@ int classify_billing_line(char* line) {
             if (last && last->kind == title_kind::billing_header) {
                 char who[9];
                 copy_bytes(who, line, 8);
-                TitleText head(bill_header().c_str());
+                TitleText head(bill_header.data());
                 head.add(who);
                 title_set_text(last, head.c_str());
                 set_title_id(who);
@@ -511,7 +507,7 @@ int classify_info_lines(char* line) {
         if (ensure_area(page_code::info_service) != 0) return kItemFailed;
         return title_append_item(title_kind::info_service_entry, line) < 0 ? kItemFailed : kItemAppended;
     }
-    if (c.starts(clipboard_line()) && c.digit(13)) {
+    if (c.starts(clipboard_line) && c.digit(13)) {
         // The service writes the number as one digit, "(1)": a second digit
         // is taken only when there is one.
         int n = parse_two_digits(line + 13);

@@ -1,27 +1,36 @@
-// The reader's own texts, Shift-JIS bytes (the UTF-8 form in each comment).
+// The reader's own texts (Shift-JIS).
 #pragma once
+
+#include "config/config_file.h"
+#include "platform/sjis_text.h"
 
 namespace rova {
 
-// メモリ獲得に失敗
-inline constexpr char kTextNoMemory[] = "\x83\x81\x83\x82\x83\x8a\x8a\x6c\x93\xbe\x82\xc9\x8e\xb8\x94\x73";
+// The configuration layer's, which every layer above it shows.
+inline constexpr const char* kTextNoMemory = kMsgNoMemory;
+inline constexpr const char* kTextCannotOpen = kFmtFileCannotOpen;
 
-// ﾛｸﾞﾌｧｲﾙ読み込み処理中(%ldByte)
-inline constexpr char kTextLoadingGauge[] =
-    "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8f\x88\x97\x9d\x92\x86"
-    "(%ldByte)";
+inline constexpr const char* kTextLoadingGauge = "ﾛｸﾞﾌｧｲﾙ読み込み処理中(%ldByte)"_sj;
 
-// %sﾌｧｲﾙのｵｰﾌﾟﾝに失敗
-inline constexpr char kTextFileOpenFailed[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xcc\xb5\xb0\xcc\xdf\xdd\x82\xc9\x8e\xb8\x94\x73";
+inline constexpr const char* kTextFileOpenFailed = "%sﾌｧｲﾙのｵｰﾌﾟﾝに失敗"_sj;
 
-// %sﾌｧｲﾙがｵｰﾌﾟﾝできません。
-inline constexpr char kTextCannotOpen[] =
-    "%s\xcc\xa7\xb2\xd9\x82\xaa\xb5\xb0\xcc\xdf\xdd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+// The separator title: "　", 37 "－" and "　".
+inline constexpr const char* kTextSeparator =
+    "　－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－－　"_sj;
 
-// 　　　　　　　　　　<<　データの終わり　>>  (text of the end-of-data record)
-inline constexpr char kTextEndOfData[] =
-    "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
-    "<<\x81\x40\x83\x66\x81\x5b\x83\x5e\x82\xcc\x8f\x49\x82\xed\x82\xe8\x81\x40>>";
+// The text of the end-of-data record.
+inline constexpr const char* kTextEndOfData = "　　　　　　　　　　<<　データの終わり　>>"_sj;
+
+// A meeting room's heading line of the service, the start of its name.
+inline constexpr const char* kTextRoomLine = "－会議室"_sj;
+
+// The service's password prompt.
+inline constexpr const char* kTextPassword = "パスワード"_sj;
+
+// The headers the mail area and the billing pages get, and the title of a
+// guest's information.
+inline constexpr const char* kTextMailHeader = "<<　電子メール　>>  "_sj;
+inline constexpr const char* kTextBillingHeader = "<<　課金情報　>>  "_sj;
+inline constexpr const char* kTextGuestInfo = "##　ゲスト情報　##"_sj;
 
 }  // namespace rova

@@ -17,6 +17,7 @@
 #include "platform/hooks.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "screen/con_hooks.h"
 #include "screen/keyboard.h"
@@ -26,9 +27,8 @@ namespace rova {
 namespace {
 
 constexpr const char* kPressAnyKey =
-    " : \x89\xBD\x82\xA9\xB7\xB0\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81"
-    "B";                                                                    // " : 何かｷｰを押してください。"
-constexpr const char* kEscToStop = "ESC\xB7\xB0\x82\xC5\x92\x86\x92" "f";  // "ESCｷｰで中断"
+    " : 何かｷｰを押してください。"_sj;
+constexpr const char* kEscToStop = "ESCｷｰで中断"_sj;
 constexpr const char* kGaugeScale = "0%   10   20   30   40   50   60   70   80   90  100%";
 constexpr const char* kGaugeBar = "|----+----+----+----+----+----+----+----+----+----|";
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/read_driver.h"
@@ -32,9 +33,9 @@ void clear_highlight_flags() { highlight_flags.fill(0); }
 
 namespace {
 
-constexpr char kMsgTop[] = "\x90\xE6\x93\xAA\x82\xC5\x82\xB7";                  // 先頭です
-constexpr char kMsgLast[] = "\x8D\xC5\x8F\x49\x82\xC5\x82\xB7";                 // 最終です
-constexpr char kMsgInvalidKey[] = "\x96\xB3\x8C\xF8\x82\xC8\xB7\xB0\x93\xFC\x97\xCD\x82\xC5\x82\xB7";  // 無効なｷｰ入力です
+constexpr const char* kMsgTop = "先頭です"_sj;
+constexpr const char* kMsgLast = "最終です"_sj;
+constexpr const char* kMsgInvalidKey = "無効なｷｰ入力です"_sj;
 
 int page_rows() { return std::max(1, screen_state.screen_lines - 4); }
 

@@ -10,6 +10,7 @@
 #include "platform/encoding.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/log_file.h"
 #include "reader/log_files.h"
@@ -27,37 +28,30 @@ char filter_id[9] = {};
 
 namespace {
 
-constexpr char kModeComment[] = " \xBA\xD2\xDD\xC4 ";             // " ｺﾒﾝﾄ "
-constexpr char kModeCommentId[] = "\xBA\xD2\xDD\xC4ID";           // "ｺﾒﾝﾄID"
-constexpr char kModeSearch[] = " \x8C\x9F\x8D\xF5 ";              // " 検索 "
-constexpr char kModeId[] = " \x82h\x82" "c ";                     // " ＩＤ "
-constexpr char kModeNormal[] = " \xC9\xB0\xCF\xD9 ";              // " ﾉｰﾏﾙ "
-// "  ＲＯＶＡ(V4.61H)    ﾛｸﾞﾍﾟｰｼﾞｬ"
-constexpr char kBanner[] = "  \x82q\x82n\x82u\x82`(V4.61H)    \xDB\xB8\xDE\xCD\xDF\xB0\xBC\xDE\xAC";
+constexpr const char* kModeComment = " ｺﾒﾝﾄ "_sj;
+constexpr const char* kModeCommentId = "ｺﾒﾝﾄID"_sj;
+constexpr const char* kModeSearch = " 検索 "_sj;
+constexpr const char* kModeId = " ＩＤ "_sj;
+constexpr const char* kModeNormal = " ﾉｰﾏﾙ "_sj;
+constexpr const char* kBanner = "  ＲＯＶＡ(V4.61H)    ﾛｸﾞﾍﾟｰｼﾞｬ"_sj;
 
-constexpr char kFmtSearchHits[] = "\x8C\x9F\x8D\xF5\x95\xB6\x8E\x9A:%d\x8C\x8F";  // "検索文字:%d件"
-constexpr char kFmtFilterId[] = "\x82h\x82" "c:%s";                                  // "ＩＤ:%s"
-// " 自動表示 (改行ｷｰ:中止　空白ｷｰ:停止) "
-constexpr char kTextAuto[] =
-    " \x8E\xA9\x93\xAE\x95\\\x8E\xA6 (\x89\xFC\x8Ds\xB7\xB0:\x92\x86\x8E~\x81@\x8B\xF3\x94\x92\xB7\xB0:\x92\xE2\x8E~) ";
-// " 表示停止 (改行ｷｰ:中止　空白ｷｰ:再開) "
-constexpr char kTextAutoPaused[] =
-    " \x95\\\x8E\xA6\x92\xE2\x8E~ (\x89\xFC\x8Ds\xB7\xB0:\x92\x86\x8E~\x81@\x8B\xF3\x94\x92\xB7\xB0:\x8D\xC4\x8AJ) ";
-constexpr char kFmtCommentToLong[] = " %05lu\x82\xD6\x82\xCC\x83R\x83\x81\x83\x93\x83g";  // " %05luへのコメント"
-constexpr char kFmtCommentTo[] = " %03ld\x82\xD6\x82\xCC\x83R\x83\x81\x83\x93\x83g";      // " %03ldへのコメント"
-constexpr char kBlankCommentToLong[] = "\x81@\x81@  \x81@\x81@\x81@\x81@\x81@  ";          // "　　  　　　　　  "
-constexpr char kBlankCommentTo[] = "\x81@\x81@\x81@\x81@\x81@\x81@\x81@  ";                // "　　　　　　　  "
-constexpr char kFmtCommentCount[] = " \x83R\x83\x81\x83\x93\x83g\x90\x94\x81" "F%d";       // " コメント数：%d"
-// " 通常 (ESCｷｰ:終了･復帰　空白ｷｰ:選択) "
-constexpr char kTextNormal[] =
-    " \x92\xCA\x8F\xED (ESC\xB7\xB0:\x8FI\x97\xB9\xA5\x95\x9C\x8B" "A\x81@\x8B\xF3\x94\x92\xB7\xB0:\x91I\x91\xF0) ";
+constexpr const char* kFmtSearchHits = "検索文字:%d件"_sj;
+constexpr const char* kFmtFilterId = "ＩＤ:%s"_sj;
+constexpr const char* kTextAuto = " 自動表示 (改行ｷｰ:中止　空白ｷｰ:停止) "_sj;
+constexpr const char* kTextAutoPaused = " 表示停止 (改行ｷｰ:中止　空白ｷｰ:再開) "_sj;
+constexpr const char* kFmtCommentToLong = " %05luへのコメント"_sj;
+constexpr const char* kFmtCommentTo = " %03ldへのコメント"_sj;
+constexpr const char* kBlankCommentToLong = "　　  　　　　　  "_sj;
+constexpr const char* kBlankCommentTo = "　　　　　　　  "_sj;
+constexpr const char* kFmtCommentCount = " コメント数：%d"_sj;
+constexpr const char* kTextNormal = " 通常 (ESCｷｰ:終了･復帰　空白ｷｰ:選択) "_sj;
 
-constexpr char kFmtCounters[] = " %3d/%3d\xCC\xA7\xB2\xD9 %4d/%4d\xC0\xB2\xC4\xD9 ";  // " %3d/%3dﾌｧｲﾙ %4d/%4dﾀｲﾄﾙ "
-constexpr char kFmtLines[] = "%3d/%3d\xD7\xB2\xDD ";                                  // "%3d/%3dﾗｲﾝ "
-constexpr char kTextNoLines[] = " ----- \xD7\xB2\xDD ";                               // " ----- ﾗｲﾝ "
-constexpr char kArrowUp[] = "\x81\xAA";                                               // "↑"
-constexpr char kArrowDown[] = "\x81\xAB";                                             // "↓"
-constexpr char kArrowBlank[] = "\x81@";                                               // "　"
+constexpr const char* kFmtCounters = " %3d/%3dﾌｧｲﾙ %4d/%4dﾀｲﾄﾙ "_sj;
+constexpr const char* kFmtLines = "%3d/%3dﾗｲﾝ "_sj;
+constexpr const char* kTextNoLines = " ----- ﾗｲﾝ "_sj;
+constexpr const char* kArrowUp = "↑"_sj;
+constexpr const char* kArrowDown = "↓"_sj;
+constexpr const char* kArrowBlank = "　"_sj;
 
 constexpr int kModeTextColumns = 38;
 

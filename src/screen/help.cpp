@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "platform/sjis_text.h"
 #include "screen/commands.h"
 #include "screen/con_hooks.h"
 #include "screen/console.h"
@@ -23,38 +24,26 @@
 namespace rova {
 namespace {
 
-constexpr char kKeyUp[] = " \x81\xAA      \x81" "c";                     // " ↑      …"
-constexpr char kKeyDown[] = " \x81\xAB      \x81" "c";                   // " ↓      …"
-constexpr char kKeyLeft[] = " \x81\xA9      \x81" "c";                   // " ←      …"
-constexpr char kKeyRight[] = " \x81\xA8      \x81" "c";                  // " →      …"
-constexpr char kKeySelect[] = " \x91I\x91\xF0    \x81" "c";              // " 選択    …"
-constexpr char kKeyReturn[] = " \x83\x8A\x83^\x81[\x83\x93\x81" "c";     // " リターン…"
-constexpr char kKeyEsc[] = " ESC     \x81" "c";                          // " ESC     …"
-constexpr char kOpen[] = "\x81m";                                        // "［"
-constexpr char kClose[] = "\x81n\x81" "c";                               // "］…"
-constexpr char kHelpBracket[] = "\x81m\xCD\xD9\xCC\xDF \x81n \x81" "c";  // "［ﾍﾙﾌﾟ ］ …"
-constexpr char kUserBracket[] = "\x81mxxxxx\x81n\x81" "c";               // "［xxxxx］…"
+constexpr const char* kKeyUp = " ↑      …"_sj;
+constexpr const char* kKeyDown = " ↓      …"_sj;
+constexpr const char* kKeyLeft = " ←      …"_sj;
+constexpr const char* kKeyRight = " →      …"_sj;
+constexpr const char* kKeySelect = " 選択    …"_sj;
+constexpr const char* kKeyReturn = " リターン…"_sj;
+constexpr const char* kKeyEsc = " ESC     …"_sj;
+constexpr const char* kOpen = "［"_sj;
+constexpr const char* kClose = "］…"_sj;
+constexpr const char* kHelpBracket = "［ﾍﾙﾌﾟ ］ …"_sj;
+constexpr const char* kUserBracket = "［xxxxx］…"_sj;
 
-// " 内容表示画面のキー操作説明"
-constexpr char kTitleView[] =
-    " \x93\xE0\x97" "e\x95\\\x8E\xA6\x89\xE6\x96\xCA\x82\xCC\x83L\x81[\x91\x80\x8D\xEC\x90\xE0\x96\xBE";
-// " ﾀｲﾄﾙ一覧表示画面のキー操作説明"
-constexpr char kTitleList[] =
-    " \xC0\xB2\xC4\xD9\x88\xEA\x97\x97\x95\\\x8E\xA6\x89\xE6\x96\xCA\x82\xCC\x83L\x81[\x91\x80\x8D\xEC\x90\xE0\x96\xBE";
-// "ESC･ﾘﾀｰﾝｷｰ:戻る  SPACEｷｰ:次頁"
-constexpr char kFooterFirst[] = "ESC\xA5\xD8\xC0\xB0\xDD\xB7\xB0:\x96\xDF\x82\xE9  SPACE\xB7\xB0:\x8E\x9F\x95\xC5";
-// "ESC･ﾘﾀｰﾝｷｰ:戻る  TABｷｰ:前頁  SPACEｷｰ:次頁"
-constexpr char kFooterMiddle[] =
-    "ESC\xA5\xD8\xC0\xB0\xDD\xB7\xB0:\x96\xDF\x82\xE9  TAB\xB7\xB0:\x91O\x95\xC5  SPACE\xB7\xB0:\x8E\x9F\x95\xC5";
-// "ESC･ﾘﾀｰﾝｷｰ:戻る  TABｷｰ:前頁"
-constexpr char kFooterLast[] = "ESC\xA5\xD8\xC0\xB0\xDD\xB7\xB0:\x96\xDF\x82\xE9  TAB\xB7\xB0:\x91O\x95\xC5";
-constexpr char kHeadFunction[] = "\x8B@\x94\\\x82\xCC\x90\xE0\x96\xBE";  // "機能の説明"
-constexpr char kHeadKeys[] = "\x83L\x81[\x82\xCC\x8E\xED\x97\xDE";       // "キーの種類"
-// "「JUMP@」　｢ ｣：前後の内容へ  ｢-｣：MAIL/HP/MESの内容へ　｢*｣：未読の内容へ"
-constexpr char kJumpLine[] =
-    "\x81uJUMP@\x81v\x81@\xA2 \xA3\x81" "F\x91O\x8C\xE3\x82\xCC\x93\xE0\x97" "e\x82\xD6  \xA2-\xA3\x81"
-    "FMAIL/HP/MES\x82\xCC\x93\xE0\x97" "e\x82\xD6\x81@\xA2*\xA3\x81" "F\x96\xA2\x93\xC7\x82\xCC\x93\xE0\x97"
-    "e\x82\xD6";
+constexpr const char* kTitleView = " 内容表示画面のキー操作説明"_sj;
+constexpr const char* kTitleList = " ﾀｲﾄﾙ一覧表示画面のキー操作説明"_sj;
+constexpr const char* kFooterFirst = "ESC･ﾘﾀｰﾝｷｰ:戻る  SPACEｷｰ:次頁"_sj;
+constexpr const char* kFooterMiddle = "ESC･ﾘﾀｰﾝｷｰ:戻る  TABｷｰ:前頁  SPACEｷｰ:次頁"_sj;
+constexpr const char* kFooterLast = "ESC･ﾘﾀｰﾝｷｰ:戻る  TABｷｰ:前頁"_sj;
+constexpr const char* kHeadFunction = "機能の説明"_sj;
+constexpr const char* kHeadKeys = "キーの種類"_sj;
+constexpr const char* kJumpLine = "「JUMP@」　｢ ｣：前後の内容へ  ｢-｣：MAIL/HP/MESの内容へ　｢*｣：未読の内容へ"_sj;
 
 constexpr int kJumpSlot = 36;
 constexpr int kKeyNamesMax = 32;

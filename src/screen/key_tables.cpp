@@ -1,8 +1,10 @@
 // The key name table: data, one row per key code. Texts are Shift-JIS; each
-// row's comment shows it.
+// row's comment gives its key code.
 #include "screen/keyboard.h"
 
 #include <cstring>
+
+#include "platform/sjis_text.h"
 
 namespace rova {
 namespace {
@@ -22,7 +24,7 @@ const char* const kKeyNames[256] = {
     "^J",  // 0Ah ^J
     "^K",  // 0Bh ^K
     "^L",  // 0Ch ^L
-    "\xD8\xC0\xB0\xDD",  // 0Dh ﾘﾀｰﾝ
+    "ﾘﾀｰﾝ"_sj,  // 0Dh
     "^N",  // 0Eh ^N
     "^O",  // 0Fh ^O
     "^P",  // 10h ^P
@@ -41,7 +43,7 @@ const char* const kKeyNames[256] = {
     "^]",  // 1Dh ^]
     "^^",  // 1Eh ^^
     "^_",  // 1Fh ^_
-    "\x8B\xF3\x94\x92",  // 20h 空白
+    "空白"_sj,  // 20h
     "!",  // 21h !
     nullptr,  // 22h
     "#",  // 23h #
@@ -153,23 +155,23 @@ const char* const kKeyNames[256] = {
     "PF13",  // 8Dh PF13
     "PF14",  // 8Eh PF14
     "PF15",  // 8Fh PF15
-    "\x81\xAA",  // 90h ↑
-    "\x81\xAB",  // 91h ↓
-    "\x81\xA9",  // 92h ←
-    "\x81\xA8",  // 93h →
-    "\x91O\x8Ds",  // 94h 前行
-    "\x8E\x9F\x8Ds",  // 95h 次行
+    "↑"_sj,  // 90h
+    "↓"_sj,  // 91h
+    "←"_sj,  // 92h
+    "→"_sj,  // 93h
+    "前行"_sj,  // 94h
+    "次行"_sj,  // 95h
     "HOME",  // 96h HOME
-    "\xBE\xDD\xC0\xD8\xDD\xB8\xDE",  // 97h ｾﾝﾀﾘﾝｸﾞ
-    "\x91}\x93\xFC",  // 98h 挿入
-    "\x8D\xED\x8F\x9C",  // 99h 削除
-    "\x8E\xC0\x8Ds",  // 9Ah 実行
-    "\x8E\xE6\x8F\xC1",  // 9Bh 取消
-    "\x91O\x95\xC5",  // 9Ch 前頁
-    "\x95\xC5\x8Ew\x92\xE8",  // 9Dh 頁指定
-    "\x8E\x9F\x95\xC5",  // 9Eh 次頁
-    "\x89\xFC\x95\xC5",  // 9Fh 改頁
-    "S+\xD8\xC0\xB0\xDD",  // A0h S+ﾘﾀｰﾝ
+    "ｾﾝﾀﾘﾝｸﾞ"_sj,  // 97h
+    "挿入"_sj,  // 98h
+    "削除"_sj,  // 99h
+    "実行"_sj,  // 9Ah
+    "取消"_sj,  // 9Bh
+    "前頁"_sj,  // 9Ch
+    "頁指定"_sj,  // 9Dh
+    "次頁"_sj,  // 9Eh
+    "改頁"_sj,  // 9Fh
+    "S+ﾘﾀｰﾝ"_sj,  // A0h
     "S+PF1",  // A1h S+PF1
     "S+PF2",  // A2h S+PF2
     "S+PF3",  // A3h S+PF3
@@ -185,23 +187,23 @@ const char* const kKeyNames[256] = {
     "S+PF13",  // ADh S+PF13
     "S+PF14",  // AEh S+PF14
     "S+PF15",  // AFh S+PF15
-    "S+\x81\xAA",  // B0h S+↑
-    "S+\x81\xAB",  // B1h S+↓
-    "S+\x81\xA9",  // B2h S+←
-    "S+\x81\xA8",  // B3h S+→
-    "S+\x91O\x8Ds",  // B4h S+前行
-    "S+\x8E\x9F\x8Ds",  // B5h S+次行
+    "S+↑"_sj,  // B0h
+    "S+↓"_sj,  // B1h
+    "S+←"_sj,  // B2h
+    "S+→"_sj,  // B3h
+    "S+前行"_sj,  // B4h
+    "S+次行"_sj,  // B5h
     "CLS",  // B6h CLS
-    "S+\xBE\xDD\xC0\xD8\xDD\xB8\xDE",  // B7h S+ｾﾝﾀﾘﾝｸﾞ
-    "S+\x91}\x93\xFC",  // B8h S+挿入
-    "S+\x8D\xED\x8F\x9C",  // B9h S+削除
-    "S+\x8E\xC0\x8Ds",  // BAh S+実行
-    "S+\x8E\xE6\x8F\xC1",  // BBh S+取消
-    "S+\x91O\x95\xC5",  // BCh S+前頁
-    "S+\x95\xC5\x8Ew\x92\xE8",  // BDh S+頁指定
-    "S+\x8E\x9F\x95\xC5",  // BEh S+次頁
-    "S+\x89\xFC\x95\xC5",  // BFh S+改頁
-    "C+\xD8\xC0\xB0\xDD",  // C0h C+ﾘﾀｰﾝ
+    "S+ｾﾝﾀﾘﾝｸﾞ"_sj,  // B7h
+    "S+挿入"_sj,  // B8h
+    "S+削除"_sj,  // B9h
+    "S+実行"_sj,  // BAh
+    "S+取消"_sj,  // BBh
+    "S+前頁"_sj,  // BCh
+    "S+頁指定"_sj,  // BDh
+    "S+次頁"_sj,  // BEh
+    "S+改頁"_sj,  // BFh
+    "C+ﾘﾀｰﾝ"_sj,  // C0h
     "C+PF1",  // C1h C+PF1
     "C+PF2",  // C2h C+PF2
     "C+PF3",  // C3h C+PF3
@@ -217,22 +219,22 @@ const char* const kKeyNames[256] = {
     "C+PF13",  // CDh C+PF13
     "C+PF14",  // CEh C+PF14
     "C+PF15",  // CFh C+PF15
-    "C+\x81\xAA",  // D0h C+↑
-    "C+\x81\xAB",  // D1h C+↓
-    "C+\x81\xA9",  // D2h C+←
-    "C+\x81\xA8",  // D3h C+→
-    "C+\x91O\x8Ds",  // D4h C+前行
-    "C+\x8E\x9F\x8Ds",  // D5h C+次行
+    "C+↑"_sj,  // D0h
+    "C+↓"_sj,  // D1h
+    "C+←"_sj,  // D2h
+    "C+→"_sj,  // D3h
+    "C+前行"_sj,  // D4h
+    "C+次行"_sj,  // D5h
     "C+HOME",  // D6h C+HOME
-    "C+\xBE\xDD\xC0\xD8\xDD\xB8\xDE",  // D7h C+ｾﾝﾀﾘﾝｸﾞ
-    "C+\x91}\x93\xFC",  // D8h C+挿入
-    "C+\x8D\xED\x8F\x9C",  // D9h C+削除
-    "C+\x8E\xC0\x8Ds",  // DAh C+実行
-    "C+\x8E\xE6\x8F\xC1",  // DBh C+取消
-    "C+\x91O\x95\xC5",  // DCh C+前頁
-    "C+\x95\xC5\x8Ew\x92\xE8",  // DDh C+頁指定
-    "C+\x8E\x9F\x95\xC5",  // DEh C+次頁
-    "C+\x89\xFC\x95\xC5",  // DFh C+改頁
+    "C+ｾﾝﾀﾘﾝｸﾞ"_sj,  // D7h
+    "C+挿入"_sj,  // D8h
+    "C+削除"_sj,  // D9h
+    "C+実行"_sj,  // DAh
+    "C+取消"_sj,  // DBh
+    "C+前頁"_sj,  // DCh
+    "C+頁指定"_sj,  // DDh
+    "C+次頁"_sj,  // DEh
+    "C+改頁"_sj,  // DFh
     "PF16",  // E0h PF16
     "PF17",  // E1h PF17
     "PF18",  // E2h PF18

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "config/settings.h"
+#include "platform/sjis_text.h"
 #include "reader/log_file.h"
 #include "reader/log_files.h"
 #include "screen/console.h"
@@ -15,26 +16,14 @@
 namespace rova {
 namespace {
 
-// ﾀｸﾞ設定ができません
-constexpr char kMsgCannotTag[] = "\xc0\xb8\xde\x90\xdd\x92\xe8\x82\xaa\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
-// ﾀｸﾞが見つかりません
-constexpr char kMsgNoTag[] = "\xc0\xb8\xde\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// ここまでを既読としますか
-constexpr char kAskReadUpTo[] =
-    "\x82\xb1\x82\xb1\x82\xdc\x82\xc5\x82\xf0\x8a\xf9\x93\xc7\x82\xc6\x82\xb5\x82\xdc\x82\xb7\x82\xa9";
-// 以降の既読を取消しますか
-constexpr char kAskUnreadFrom[] =
-    "\x88\xc8\x8d~\x82\xcc\x8a\xf9\x93\xc7\x82\xf0\x8e\xe6\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x82\xa9";
-// %ld件を削除指定しますか
-constexpr char kAskDesignate[] = "%ld\x8c\x8f\x82\xf0\x8d\xed\x8f\x9c\x8ew\x92\xe8\x82\xb5\x82\xdc\x82\xb7\x82\xa9";
-// 取り消しができません
-constexpr char kMsgNothingToCancel[] = "\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xaa\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
-// %ld件の選択を取り消しますか
-constexpr char kAskCancelSelections[] =
-    "%ld\x8c\x8f\x82\xcc\x91I\x91\xf0\x82\xf0\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x82\xa9";
-// %d件の削除指定を取り消しますか
-constexpr char kAskCancelDesignations[] =
-    "%d\x8c\x8f\x82\xcc\x8d\xed\x8f\x9c\x8ew\x92\xe8\x82\xf0\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x82\xa9";
+constexpr const char* kMsgCannotTag = "ﾀｸﾞ設定ができません"_sj;
+constexpr const char* kMsgNoTag = "ﾀｸﾞが見つかりません"_sj;
+constexpr const char* kAskReadUpTo = "ここまでを既読としますか"_sj;
+constexpr const char* kAskUnreadFrom = "以降の既読を取消しますか"_sj;
+constexpr const char* kAskDesignate = "%ld件を削除指定しますか"_sj;
+constexpr const char* kMsgNothingToCancel = "取り消しができません"_sj;
+constexpr const char* kAskCancelSelections = "%ld件の選択を取り消しますか"_sj;
+constexpr const char* kAskCancelDesignations = "%d件の削除指定を取り消しますか"_sj;
 
 constexpr uint16_t kSelected = title_flag::selected;
 constexpr uint16_t kDeleted = title_flag::delete_mark;

@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/log_file.h"
 #include "reader/log_files.h"
@@ -29,18 +30,15 @@
 #include "screen/marks.h"
 #include "screen/navigation.h"
 #include "screen/screen_state.h"
+#include "screen/screen_texts.h"
 #include "screen/type_display.h"
 #include "store/title_store.h"
 
 namespace rova {
 namespace {
 
-// 終了してもいいですか
-constexpr char kAskQuit[] = "\x8fI\x97\xb9\x82\xb5\x82\xc4\x82\xe0\x82\xa2\x82\xa2\x82\xc5\x82\xb7\x82\xa9";
-// ﾌｧｲﾙがありません
-constexpr char kMsgNoFile[] = "\xcc\xa7\xb2\xd9\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// ﾛｸﾞﾌｧｲﾙ名 = 
-constexpr char kPromptLogName[] = "\xdb\xb8\xde\xcc\xa7\xb2\xd9\x96\xbc = ";
+constexpr const char* kAskQuit = "終了してもいいですか"_sj;
+constexpr const char* kMsgNoFile = "ﾌｧｲﾙがありません"_sj;
 
 constexpr int kFileNameCap = 51;  // the file-name prompt: 50 bytes
 

@@ -12,14 +12,11 @@
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/screen_state.h"
+#include "screen/screen_texts.h"
 #include "store/title_store.h"
 
 namespace rova {
 namespace {
-
-// 何かｷｰを押してください
-constexpr char kPromptPressKey[] =
-    "\x89\xbd\x82\xa9\xb7\xb0\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
 
 constexpr std::size_t kChunk = 512;  // bytes written at once when there is no pause
 

@@ -17,6 +17,7 @@
 
 #include "config/settings.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/reader_texts.h"
 #include "screen/console.h"
@@ -25,31 +26,16 @@
 #include "screen/screen_state.h"
 #include "store/title_store.h"
 #include "views/search.h"
+#include "views/views_texts.h"
 
 namespace rova {
 namespace {
 
-// ここではｺﾒﾝﾄ機能は無効です
-constexpr char kMsgTreeOff[] =
-    "\x82\xb1\x82\xb1\x82\xc5\x82\xcd\xba\xd2\xdd\xc4\x8b@\x94\x5c\x82\xcd\x96\xb3\x8c\xf8\x82\xc5\x82\xb7";
-// 只今、コメントツリー作成処理中です。
-constexpr char kMsgTreeBuilding[] =
-    "\x91\xfc\x8d\xa1\x81" "A\x83R\x83\x81\x83\x93\x83g\x83" "c\x83\x8a\x81[\x8d\xec\x90\xac\x8f\x88\x97\x9d\x92\x86"
-    "\x82\xc5\x82\xb7\x81" "B";
-// 只今、コメントツリー解除処理中です。
-constexpr char kMsgTreeReleasing[] =
-    "\x91\xfc\x8d\xa1\x81" "A\x83R\x83\x81\x83\x93\x83g\x83" "c\x83\x8a\x81[\x89\xf0\x8f\x9c\x8f\x88\x97\x9d\x92\x86"
-    "\x82\xc5\x82\xb7\x81" "B";
-// ｺﾒﾝﾄ機能の対象となるﾃﾞｰﾀがありません
-constexpr char kMsgTreeEmpty[] =
-    "\xba\xd2\xdd\xc4\x8b@\x94\x5c\x82\xcc\x91\xce\x8f\xdb\x82\xc6\x82\xc8\x82\xe9\xc3\xde\xb0\xc0\x82\xaa\x82\xa0"
-    "\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// "　" followed by 37 "－" and "　"
-constexpr char kSeparatorText[] =
-    "\x81@\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|"
-    "\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81@";
-// 　 (a full-width blank: the cell under a last sibling)
-constexpr char kFullBlank[] = "\x81@";
+constexpr const char* kMsgTreeBuilding = "只今、コメントツリー作成処理中です。"_sj;
+constexpr const char* kMsgTreeReleasing = "只今、コメントツリー解除処理中です。"_sj;
+constexpr const char* kMsgTreeEmpty = "ｺﾒﾝﾄ機能の対象となるﾃﾞｰﾀがありません"_sj;
+// A full-width blank: the cell under a last sibling.
+constexpr const char* kFullBlank = "　"_sj;
 
 constexpr int kTreeLevels = 30;         // prefix cells 0..29
 constexpr std::size_t kLineMax = 240;   // a tree line before it is cut to a title line
@@ -494,7 +480,7 @@ TitleRecord* make_separator(TitleRecord* header) {
     s->flags = keep_mark;  // made by this release: handled
     if (TitleInfo* i = title_info(s)) {
         i->file_no = file;
-        title_cut_text(i->text, kSeparatorText);
+        title_cut_text(i->text, kTextSeparator);
     }
     return s;
 }

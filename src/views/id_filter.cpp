@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/sjis_text.h"
 #include "screen/console.h"
 #include "screen/frame.h"
 #include "screen/labels.h"
@@ -12,15 +13,12 @@
 #include "store/title_store.h"
 #include "views/comment_tree.h"
 #include "views/search.h"
+#include "views/views_texts.h"
 
 namespace rova {
 namespace {
 
-// IDがないので無効です
-constexpr char kMsgNoId[] = "ID\x82\xaa\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x96\xb3\x8c\xf8\x82\xc5\x82\xb7";
-// ここではｺﾒﾝﾄ機能は無効です
-constexpr char kMsgTreeOff[] =
-    "\x82\xb1\x82\xb1\x82\xc5\x82\xcd\xba\xd2\xdd\xc4\x8b@\x94\x5c\x82\xcd\x96\xb3\x8c\xf8\x82\xc5\x82\xb7";
+constexpr const char* kMsgNoId = "IDがないので無効です"_sj;
 
 bool is_end(const TitleRecord* r) { return r && r->kind == title_kind::end_of_data; }
 

@@ -8,6 +8,7 @@
 
 #include "match/pattern.h"
 #include "platform/sjis.h"
+#include "platform/sjis_text.h"
 #include "platform/text.h"
 #include "reader/content.h"
 #include "reader/read_driver.h"
@@ -23,10 +24,6 @@
 
 namespace rova {
 
-// 只今、検索中です。しばらくお待ちください。
-const char kMsgSearching[] =
-    "\x91\xfc\x8d\xa1\x81" "A\x8c\x9f\x8d\xf5\x92\x86\x82\xc5\x82\xb7\x81" "B\x82\xb5\x82\xce\x82\xe7\x82\xad\x82\xa8"
-    "\x91\xd2\x82\xbf\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B";
 
 SearchState search_state;
 
@@ -34,23 +31,16 @@ void search_state_reset() { search_state = SearchState{}; }
 
 namespace {
 
-// 検索文字列を入力 = 
-constexpr char kPromptSearch[] = "\x8c\x9f\x8d\xf5\x95\xb6\x8e\x9a\x97\xf1\x82\xf0\x93\xfc\x97\xcd = ";
-// AND検索を行いますか
-constexpr char kAskAnd[] = "AND\x8c\x9f\x8d\xf5\x82\xf0\x8ds\x82\xa2\x82\xdc\x82\xb7\x82\xa9";
-// AND検索処理中 / OR検索処理中
-constexpr char kGaugeAnd[] = "AND\x8c\x9f\x8d\xf5\x8f\x88\x97\x9d\x92\x86";
-constexpr char kGaugeOr[] = "OR\x8c\x9f\x8d\xf5\x8f\x88\x97\x9d\x92\x86";
-// 只今、%sです。
-constexpr char kFmtProgress[] = "\x91\xfc\x8d\xa1\x81" "A%s\x82\xc5\x82\xb7\x81" "B";
-// %dﾀｲﾄﾙで発見
-constexpr char kFmtFound[] = "%d\xc0\xb2\xc4\xd9\x82\xc5\x94\xad\x8c\xa9";
-// 「%s」が見つかりません
-constexpr char kFmtNotFound[] = "\x81u%s\x81v\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// 「%s」が%d件あります
-constexpr char kFmtCount[] = "\x81u%s\x81v\x82\xaa%d\x8c\x8f\x82\xa0\x82\xe8\x82\xdc\x82\xb7";
-// ｢%s｣が見つかりません (half-width brackets: the stepping searches)
-constexpr char kFmtStepNotFound[] = "\xa2%s\xa3\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+constexpr const char* kPromptSearch = "検索文字列を入力 = "_sj;
+constexpr const char* kAskAnd = "AND検索を行いますか"_sj;
+constexpr const char* kGaugeAnd = "AND検索処理中"_sj;
+constexpr const char* kGaugeOr = "OR検索処理中"_sj;
+constexpr const char* kFmtProgress = "只今、%sです。"_sj;
+constexpr const char* kFmtFound = "%dﾀｲﾄﾙで発見"_sj;
+constexpr const char* kFmtNotFound = "「%s」が見つかりません"_sj;
+constexpr const char* kFmtCount = "「%s」が%d件あります"_sj;
+// Half-width brackets: the stepping searches.
+constexpr const char* kFmtStepNotFound = "｢%s｣が見つかりません"_sj;
 
 constexpr uint8_t kKeyUp = 0x1E;    // what the line editor gives for ↑
 constexpr uint8_t kKeyDown = 0x1F;  // ... and for ↓

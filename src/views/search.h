@@ -19,12 +19,13 @@
 
 #include <cstdint>
 
+#include "platform/sjis_text.h"
+
 namespace rova {
 
 struct TitleRecord;
 
-// 只今、検索中です。しばらくお待ちください。
-extern const char kMsgSearching[];
+inline constexpr const char* kMsgSearching = "只今、検索中です。しばらくお待ちください。"_sj;
 
 constexpr int kSearchTextMax = 40;      // bytes of a search string
 // The matcher's steps of work between two looks at the keyboard inside a

@@ -27,6 +27,9 @@ TEST(SjisTextTest, EachKindOfCharacterBecomesItsShiftJisBytes) {
         {"終了してもいいですか(Y/N)"_sj, utf8_to_sjis("終了してもいいですか(Y/N)")},
         {"＜発言削除＞ ─┌"_sj, utf8_to_sjis("＜発言削除＞ ─┌")},
         {"～∥－￢"_sj, utf8_to_sjis("～∥－￢")},                      // the characters CP932 maps its own way
+        {"－会議室"_sj, "\x81\x7c\x89\xef\x8b\x63\x8e\xba"},             // the service's texts, byte for byte
+        {"ｸﾘｯﾌﾟﾎﾞｰﾄﾞ"_sj, "\xb8\xd8\xaf\xcc\xdf\xce\xde\xb0\xc4\xde"},
+        {"☆＊＜＞：（）　"_sj, "\x81\x99\x81\x96\x81\x83\x81\x84\x81\x46\x81\x69\x81\x6a\x81\x40"},
         {"\x85\x40ｱ"_sj, "\x85\x40\xb1"},                                // an FM-R form written as escapes
         {""_sj, ""},
     };

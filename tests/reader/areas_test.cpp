@@ -29,12 +29,6 @@ protected:
     static std::string u(const char* sjis_text) { return sjis_to_utf8(sjis_text); }
 };
 
-TEST(AreaTexts, ServiceTextsAreShiftJis) {
-    EXPECT_EQ(sjis_literal("－会議室"), "\x81\x7c\x89\xef\x8b\x63\x8e\xba");
-    EXPECT_EQ(sjis_literal("ｸﾘｯﾌﾟﾎﾞｰﾄﾞ"), "\xb8\xd8\xaf\xcc\xdf\xce\xde\xb0\xc4\xde");
-    EXPECT_EQ(sjis_literal("☆＊＜＞：（）　"), "\x81\x99\x81\x96\x81\x83\x81\x84\x81\x46\x81\x69\x81\x6a\x81\x40");
-}
-
 // ------------------------------------------------------------ commands
 
 struct CommandCase {
