@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "config/settings.h"
+#include "config/version.h"
 #include "platform/encoding.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
@@ -33,7 +34,8 @@ constexpr const char* kModeCommentId = "ｺﾒﾝﾄID"_sj;
 constexpr const char* kModeSearch = " 検索 "_sj;
 constexpr const char* kModeId = " ＩＤ "_sj;
 constexpr const char* kModeNormal = " ﾉｰﾏﾙ "_sj;
-constexpr const char* kBanner = "  ＲＯＶＡ(V4.61H)    ﾛｸﾞﾍﾟｰｼﾞｬ"_sj;
+// The banner, with the version --version prints.
+constexpr const char* kBanner = kProgramBanner;
 
 constexpr const char* kFmtSearchHits = "検索文字:%d件"_sj;
 constexpr const char* kFmtFilterId = "ＩＤ:%s"_sj;
