@@ -227,7 +227,7 @@ int load_and_show(int direction, const LogHandlers& handlers) {
     title_list_reset();
 
     if (batch()) {
-        std_out(sjis_to_utf8(fill(kFmtBatchReading, log_files.current_log)) + "\n");
+        std_out(sjis_to_utf8(fill(kFmtBatchReading, name_for_screen(log_files.current_log).c_str())) + "\n");
     } else {
         screen_show_progress(log_files.current_index, log_files.file_count);
     }
@@ -280,7 +280,7 @@ int load_and_show(int direction, const LogHandlers& handlers) {
         // Category files go nowhere else: a log directory that cannot be
         // made or entered keeps the log unorganized (and undisposed).
         int k = 1;
-        if (enter_dir_creating(settings.log_drive, settings.log_dir) == 0) {
+        if (enter_dir_creating(settings.log_drive, name_found_from_sjis(settings.log_dir).c_str()) == 0) {
             k = handlers.organize(run_options.batch_mode - 1);
         } else {
             report_on_stderr(kFmtCannotEnterLogDir, settings.log_dir);
@@ -352,7 +352,7 @@ void file_loop(const LogHandlers& handlers) {
 // The end of the run (the console part only in interactive runs).
 void end_of_run() {
     if (!batch()) {
-        if (tracking_unread() && unread_memory.loaded) save_unread_memory(settings.unread_file);
+        if (tracking_unread() && unread_memory.loaded) save_unread_memory(name_found_from_sjis(settings.unread_file).c_str());
         screen_end();
     }
     free_log_list();
@@ -370,7 +370,7 @@ void end_of_run() {
 // A failure of a run without a screen, on standard error (standard output
 // carries the run's own lines: the records, the progress of a batch run).
 void report_on_stderr(const char* format, const char* name) {
-    std_errf("rova: %s\n", sjis_to_utf8(fill(format, name)).c_str());
+    std_errf("rova: %s\n", sjis_to_utf8(fill(format, name_for_screen(name).c_str())).c_str());
 }
 
 // --dump-titles: a log that cannot be read, on stderr; a FIFO or a device
@@ -421,7 +421,7 @@ int dispose_organized_log() {
         log_files_set_current(name.c_str());
         return 0;
     }
-    std::string target = settings.backup_dir;
+    std::string target = name_found_from_sjis(settings.backup_dir);  // a setting's text
     std::string base = dos_base_name(log);
     if (base.size() > 230) base.resize(230);
     target += base;
@@ -500,7 +500,7 @@ int driver_run(int argc, char** argv, const LogHandlers& handlers) {
     }
     log_files.current_index = 1;
     if (!batch()) {
-        if (tracking_unread() && load_unread_memory(settings.unread_file) != 0)
+        if (tracking_unread() && load_unread_memory(name_found_from_sjis(settings.unread_file).c_str()) != 0)
             show_error_wait(kMsgNoMemory, false);
         if (settings.start_mode < 8 && (settings.start_mode & 1) && log_files.file_count > 1)
             log_files.current_index = static_cast<int16_t>(files_choose_start_file());

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "output/external_command.h"
 #include "output/templates.h"
+#include "platform/encoding.h"
 #include "platform/sjis.h"
 #include "platform/sjis_text.h"
 #include "platform/text.h"
@@ -42,8 +43,9 @@ constexpr const char* kProgressTitleList = "ﾀｲﾄﾙ出力処理中"_sj;
 constexpr std::size_t kNameCap = 51;  // 50 characters and the zero
 
 void show_with_name(const char* format, const std::string& name) {
-    std::string msg(name.size() + 64, '\0');
-    std::snprintf(msg.data(), msg.size(), format, name.c_str());
+    const std::string shown = name_for_screen(name);
+    std::string msg(shown.size() + 64, '\0');
+    std::snprintf(msg.data(), msg.size(), format, shown.c_str());
     con_message_wait(msg.c_str());
 }
 

@@ -17,6 +17,7 @@
 #include "persist/read_state.h"
 #include "persist/title_cache.h"
 #include "persist/unread_memory.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis_text.h"
 #include "platform/text.h"
@@ -38,7 +39,7 @@ constexpr const char* kFmtBeingWritten = "%s ﾌｧｲﾙは書き込み中な�
 
 void message_wait(const char* fmt, const std::string& arg) {
     char text[600];
-    std::snprintf(text, sizeof text, fmt, arg.c_str());
+    std::snprintf(text, sizeof text, fmt, name_for_screen(arg).c_str());  // a name, shown
     con_message_wait(text);
 }
 
@@ -520,7 +521,8 @@ bool FileRewrite::run() {
 std::string backup_name(const char* log_path) {
     if (settings.rewrite_in_place) return "";
     if (!settings.backup_dir[0]) return replace_extension(log_path, settings.backup_suffix);
-    return std::string(settings.backup_dir) + dos_base_name(log_path);
+    // The directory is a setting's text; the log's name is the file system's.
+    return name_found_from_sjis(settings.backup_dir) + dos_base_name(log_path);
 }
 
 int rewrite_log_file() {

@@ -17,6 +17,7 @@
 #include "persist/change_watch.h"
 #include "persist/persist_texts.h"
 #include "persist/read_state.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/sjis_text.h"
@@ -313,7 +314,7 @@ bool write_out(const std::string& line) {
 }
 
 void report_write_failure() {
-    con_message_wait(fill(kFmtWriteFailed, dos_base_name(g_update.cache_name.c_str())).c_str());
+    con_message_wait(fill(kFmtWriteFailed, name_for_screen(dos_base_name(g_update.cache_name.c_str())).c_str()).c_str());
 }
 
 void close_update() {
@@ -362,7 +363,7 @@ std::string title_cache_name(const char* log_path) {
     // be shared by "may.log" and "MAY.LOG"); a cache file of an earlier
     // version, named from the key, is still found by the case-insensitive
     // lookup of the platform.
-    std::string name = settings.unread_file[0] ? std::string(settings.unread_file) + dos_base_name(log_path)
+    std::string name = settings.unread_file[0] ? name_found_from_sjis(settings.unread_file) + dos_base_name(log_path)
                                                : dos_absolute_path(log_path);
     if (settings.cache_suffix[0] != '.') name = replace_extension(name, settings.cache_suffix);
     if (same_file(name, log_path)) return "";

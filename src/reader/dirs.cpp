@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/encoding.h"
 #include "platform/hooks.h"
 #include "platform/sjis.h"
 #include "reader/reader_texts.h"
@@ -55,8 +56,9 @@ bool make_dirs(const std::string& p, bool whole) {
 bool open_creating_dirs(const char* path, FileMode mode, DosFile* out) {
     std::string p = path ? path : "";
     if (!p.empty() && make_dirs(p, false) && out->open(p.c_str(), mode)) return true;
-    std::string msg(p.size() + 64, '\0');
-    std::snprintf(msg.data(), msg.size(), kTextFileOpenFailed, p.c_str());
+    const std::string shown = name_for_screen(p);
+    std::string msg(shown.size() + 64, '\0');
+    std::snprintf(msg.data(), msg.size(), kTextFileOpenFailed, shown.c_str());
     ui_message_wait(msg.c_str());
     return false;
 }

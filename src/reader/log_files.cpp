@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/encoding.h"
 #include "platform/heap.h"
 #include "platform/sjis.h"
 #include "platform/text.h"
@@ -25,8 +26,9 @@ const char* log_file_path(int n) {
 
 void log_files_set_current(const char* path) {
     sjis_copy_cut(log_files.current_log, path, sizeof log_files.current_log - 1);
-    const char* base = dos_base_name(path);
-    sjis_copy_cut(log_files.current_base, base, 12);
+    // The screen form: a UTF-8 name in Shift-JIS, for the messages.
+    const std::string base = name_for_screen(dos_base_name(path));
+    sjis_copy_cut(log_files.current_base, base.c_str(), 12);
 }
 
 }  // namespace rova

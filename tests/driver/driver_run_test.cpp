@@ -257,6 +257,22 @@ TEST_F(DriverRunTest, BatchRunOrganizesEveryFileInItsLogDirectory) {
     EXPECT_TRUE(fs::exists(a));  // "ﾊﾞｯﾁ" 0 keeps the logs
 }
 
+// A log named in UTF-8: the batch run's lines and its errors on standard
+// error give the name as it is on disk, not its bytes read as Shift-JIS.
+TEST_F(DriverRunTest, BatchRunNamesAUtf8NamedLogAsItIs) {
+    const std::string a = file("in/五月.log", "MSG a\r\n");
+    handlers_.organize = record_organize;
+    g_calls.clear();
+    g_organize_result = 0;
+    std::string out, err;
+    EXPECT_EQ(run({"-p", "-D", path("classes"), a}, &out, &err), 0);
+    EXPECT_NE(out.find(a + "ﾌｧｲﾙのﾛｸﾞを読み込み処理中です。\n"), std::string::npos) << out;
+    file("blocker", "a file, not a directory");
+    write_config("ﾊﾞｯﾁ=1\r\n");
+    EXPECT_EQ(run({"-o", "-D", path("blocker/分類"), a}, &out, &err), kExitNotDisposed);
+    EXPECT_NE(err.find(path("blocker/分類")), std::string::npos) << err;
+}
+
 TEST_F(DriverRunTest, BatchRunSkipsFilesWithoutTitlesAndEndsAfterTheLast) {
     const std::string a = file("a.log", "no titles here\r\n"), b = file("b.log", "MSG b\r\n");
     const std::string c = file("c.log", "nothing\r\n");
