@@ -609,8 +609,7 @@ void TerminalConsole::draw_unit(std::string& out, int col, int row) {
 
 void TerminalConsole::draw_too_small(std::string& out) {
     out += "\x1b[0m\x1b[H\x1b[2J";
-    out += "\xE7\xAB\xAF\xE6\x9C\xAB\xE3\x81\x8C\xE5\xB0\x8F\xE3\x81\x95\xE3\x81\x99\xE3\x81\x8E\xE3\x81\xBE"
-           "\xE3\x81\x99";  // 端末が小さすぎます
+    out += "端末が小さすぎます";  // UTF-8: this goes to the terminal as it stands
     out += "\r\nTerminal too small\r\nneed 80x12, have " + std::to_string(term_cols()) + "x" +
            std::to_string(term_rows());
     cursor_known_ = attr_known_ = false;
