@@ -62,6 +62,28 @@ protected:
     std::string dir_;
 };
 
+// A text-mode read ends at a 1Ah byte and drops CRs; a binary read keeps
+// both.
+TEST_F(FilesTest, TextModeReadingStopsAtTheEndOfFileByte) {
+    const std::string p = path("t.txt");
+    write_file(p, "one\r\ntwo\r\n\x1a" "three\r\n");
+    struct Case {
+        FileMode mode;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {FileMode::read_text, {"one\n", "two\n"}},
+        {FileMode::read_binary, {"one\r\n", "two\r\n", "\x1a" "three\r\n"}},
+    };
+    for (const Case& c : cases) {
+        DosFile f;
+        ASSERT_TRUE(f.open(p.c_str(), c.mode));
+        std::vector<std::string> got;
+        char buf[64];
+        while (f.gets(buf, sizeof buf)) got.push_back(buf);
+        EXPECT_EQ(got, c.lines);
+    }
+}
+
 // A child program (the DOS shell, a user command) sees none of the files
 // that ROVA holds open.
 TEST_F(FilesTest, NoDescriptorReachesAChildProgram) {
