@@ -57,10 +57,22 @@ void screen_end() {
 }
 
 void screen_error_wait(const char* text) {
-    con_locate(10, 5);
-    con_notice(text);
-    con_locate(10, 6);
-    con_notice(kMsgPressKey);
+    // Drawn again when the terminal changes size during the wait: the
+    // header, the status line's mode text and the message.
+    static const char* shown = nullptr;
+    shown = text;
+    static void (*const draw)() = [] {
+        con_locate(10, 5);
+        con_notice(shown);
+        con_locate(10, 6);
+        con_notice(kMsgPressKey);
+    };
+    ScreenHookScope redraw(screen_hooks.redraw, [] {
+        reader_ui.draw_header();
+        screen_hooks.draw_mode_text();
+        draw();
+    });
+    draw();
     con_wait_key();
 }
 

@@ -156,6 +156,25 @@ TEST_F(DriverLoopTest, FilesThatCannotBeUsedArePassedInTheirDirection) {
     check_notices();
 }
 
+// The terminal changes size while a file's message waits for a key: the
+// header and the message are drawn again at the new size.
+TEST_F(DriverLoopTest, AMessageBetweenFilesIsDrawnAgainAfterAResize) {
+    const std::string a = log_with_titles("a.log", 1), b = log_with_titles("b.log", 1);
+    g_answers = {{-3, 0, [&] { fs::remove(b); }}, {-2}};
+    std::string header, row5, row6;
+    console_->resize(20);
+    console_->action([&] {
+        header = console_->row_text(1);
+        row5 = console_->row_text(5);
+        row6 = console_->row_text(6);
+    });
+    console_->key(TermKey::enter);
+    EXPECT_EQ(run({a, b}), 0);
+    EXPECT_NE(header.find("ＲＯＶＡ"), std::string::npos) << header;
+    EXPECT_NE(row5.find("b.logﾌｧｲﾙがｵｰﾌﾟﾝできません。"), std::string::npos) << row5;
+    EXPECT_NE(row6.find("何かｷｰを押してください"), std::string::npos) << row6;
+}
+
 TEST_F(DriverLoopTest, EveryFileUnusableEndsWithoutAList) {
     const std::string a = file("a.log", "nothing\r\n"), b = file("b.log", "nothing\r\n");
     expect_notice("ﾛｸﾞﾃﾞｰﾀがありません。");
