@@ -8,6 +8,7 @@
 
 #include "archive/archive_export.h"
 #include "archive/archive_load.h"
+#include "driver/batch_jobs.h"
 #include "driver/command_line.h"
 #include "driver/driver_messages.h"
 #include "driver/driver_run.h"
@@ -51,6 +52,7 @@ constexpr char kHelp[] =
     "  --export FORMAT LOG... 書き出す (export): jsonl, mbox (標準出力 / to stdout),\n"
     "                         maildir, html (--output のディレクトリ / into the directory)\n"
     "  --output PATH          --export の出力先 (file or directory of --export)\n"
+    "  --jobs=N               --export を N 個のワーカーで (N workers; also ROVA_JOBS)\n"
     "  --write-config [PATH]  既定の設定ファイルを書く。上書きはしない (write the commented\n"
     "                         default ROVA.CFG, default ~/.config/rova/ROVA.CFG; never overwrites)\n"
     "\n"
@@ -118,8 +120,10 @@ int run_export(const char* format_name, const char* output, std::vector<char*>& 
         return 1;
     }
     g_export = {out.get(), 0};
+    set_export_for_workers(out.get(), format_name, output);
     rest.push_back(nullptr);
     int code = driver_dump_titles(static_cast<int>(rest.size()) - 1, rest.data());
+    set_export_for_workers(nullptr, nullptr, nullptr);
     g_export = {};
     if (!out->finish()) {
         std_errf("rova: %s\n", out->error().c_str());
@@ -195,6 +199,7 @@ void dump_title_store(std::FILE* out) {
 
 int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
     driver_connect_layers();
+    set_jobs_option(0);
     std::vector<char*> rest;
     rest.push_back(argc > 0 ? argv[0] : const_cast<char*>("rova"));
     bool dump = false;
@@ -237,6 +242,15 @@ int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
         }
         if (std::strncmp(a, "--output=", 9) == 0) {
             output = a + 9;
+            continue;
+        }
+        if (std::strncmp(a, "--jobs=", 7) == 0) {
+            const int jobs = parse_jobs(a + 7);
+            if (jobs == 0) {
+                std_errf("rova: --jobs needs a number of 1 or more\n");
+                return 2;
+            }
+            set_jobs_option(jobs);
             continue;
         }
         if (std::strcmp(a, "--grep") == 0) {
