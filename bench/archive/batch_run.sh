@@ -10,6 +10,9 @@
 #   - peak memory (/usr/bin/time %M: the largest process of the run, the
 #     parent or one worker) of each, over the first fifth of the archive and
 #     over all of it, to show that it does not grow with the archive.
+# One run of the program takes at most 256 logs (the file list of the
+# design), so each command goes through the archive 250 logs at a time, one
+# run after another, as a user would.
 # Every command runs in a HOME of its own with a ROVA.CFG made from
 # samples/ROVA.CFG whose major classes name category files per forum room,
 # mail, news, board and the rest; -o writes into a fresh directory each run.
@@ -53,6 +56,19 @@ cd "$dir"
 logs=(*.LOG)
 fifth=("${logs[@]:0:$(( ${#logs[@]} / 5 ))}")
 gbytes() { cat "$@" | wc -c | awk '{ printf "%.2f", $1 / 1e9 }'; }
+# chunked.sh CMD... -- LOG...: CMD on 250 logs at a time, their output in turn.
+cat > "$work/chunked.sh" <<'EOF'
+cmd=()
+while [ "$1" != -- ]; do cmd+=("$1"); shift; done
+shift
+rc=0
+while [ $# -gt 0 ]; do
+  n=$(( $# < 250 ? $# : 250 ))
+  "${cmd[@]}" "${@:1:n}" || rc=$?
+  shift "$n"
+done
+exit "$rc"
+EOF
 
 # One timed run: "seconds peak_kib".
 timed() {
@@ -70,13 +86,13 @@ run() {
   local -a L
   if [ "$set" = fifth ]; then L=("${fifth[@]}"); else L=("${logs[@]}"); fi
   case $n in
-    jsonl_1_*) timed "$rova" --export jsonl --jobs=1 "${L[@]}" ;;
-    jsonl_n_*) timed "$rova" --export jsonl --jobs="$jobs" "${L[@]}" ;;
-    mbox_n_*) timed "$rova" --export mbox --jobs="$jobs" "${L[@]}" ;;
+    jsonl_1_*) timed bash "$work/chunked.sh" "$rova" --export jsonl --jobs=1 -- "${L[@]}" ;;
+    jsonl_n_*) timed bash "$work/chunked.sh" "$rova" --export jsonl --jobs="$jobs" -- "${L[@]}" ;;
+    mbox_n_*) timed bash "$work/chunked.sh" "$rova" --export mbox --jobs="$jobs" -- "${L[@]}" ;;
     organize_*)
       rm -rf "$work/categories"
       mkdir "$work/categories"
-      timed "$rova" -o -D "$work/categories" "${L[@]}" ;;
+      timed bash "$work/chunked.sh" "$rova" -o -D "$work/categories" -- "${L[@]}" ;;
   esac
 }
 
@@ -97,7 +113,7 @@ for n in "${names[@]}"; do
 done
 
 # The same output with one worker and with all of them.
-sum() { "$rova" --export "$1" --jobs="$2" "${@:3}" | sha256sum | cut -c1-16; }
+sum() { bash "$work/chunked.sh" "$rova" --export "$1" --jobs="$2" -- "${@:3}" | sha256sum | cut -c1-16; }
 j1=$(sum jsonl 1 "${logs[@]}")
 jn=$(sum jsonl "$jobs" "${logs[@]}")
 m1=$(sum mbox 1 "${fifth[@]}")

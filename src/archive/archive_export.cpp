@@ -58,15 +58,30 @@ ByteOutput::ByteOutput(const char* path, std::FILE* standard_output) {
     }
 }
 
-bool ByteOutput::write(const std::string& bytes) {
+constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
+
+bool ByteOutput::write(std::string_view bytes) {
     if (!ok_) return false;
-    if (file_) ok_ = file_->file().write(bytes.data(), bytes.size());
-    else ok_ = std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size();
+    if (held_.size() + bytes.size() > kHeldBytes && !flush()) return false;
+    if (bytes.size() >= kHeldBytes) {
+        if (file_) ok_ = file_->file().write(bytes.data(), bytes.size());
+        else ok_ = std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size();
+        return ok_;
+    }
+    held_.append(bytes);
+    return true;
+}
+
+bool ByteOutput::flush() {
+    if (held_.empty() || !ok_) return ok_;
+    if (file_) ok_ = file_->file().write(held_.data(), held_.size());
+    else ok_ = std::fwrite(held_.data(), 1, held_.size(), out_) == held_.size();
+    held_.clear();
     return ok_;
 }
 
 bool ByteOutput::finish() {
-    if (!ok_) return false;
+    if (!ok_ || !flush()) return false;
     if (file_) ok_ = file_->commit();
     else ok_ = std::fflush(out_) == 0 && !std::ferror(out_);
     return ok_;
@@ -258,28 +273,33 @@ public:
     // The worker numbered its load 1: each line gets the run's number.
     bool join_piece(const std::string& path, int load_no) override {
         if (failed()) return false;
-        std::string carry, out;
+        std::string carry, line;
+        bool ok = true;
+        auto put = [&](std::string_view l) {
+            line.clear();
+            renumber_load(l, load_no, line);
+            ok = out_.write(line);
+        };
         const bool read = for_each_piece_chunk(path, [&](std::string_view chunk) {
-            out.clear();
             std::size_t start = 0;
-            for (;;) {
+            while (ok) {
                 const std::size_t nl = chunk.find('\n', start);
                 if (nl == std::string_view::npos) break;
                 if (carry.empty()) {
-                    renumber_load(chunk.substr(start, nl + 1 - start), load_no, out);
+                    put(chunk.substr(start, nl + 1 - start));
                 } else {
                     carry.append(chunk.substr(start, nl + 1 - start));
-                    renumber_load(carry, load_no, out);
+                    put(carry);
                     carry.clear();
                 }
                 start = nl + 1;
             }
             carry.append(chunk.substr(start));
-            return out_.write(out);
+            return ok;
         });
         // A piece the worker cut short: its last line as it stands.
-        if (!read || (!carry.empty() && !out_.write(carry)))
-            fail(out_.ok() ? path : out_.path(), out_.ok() ? "cannot be read" : "write failed");
+        if (read && ok && !carry.empty()) ok = out_.write(carry);
+        if (!read || !ok) fail(ok ? path : out_.path(), ok ? "cannot be read" : "write failed");
         return !failed();
     }
 
@@ -331,7 +351,7 @@ public:
     Workers workers() const override { return Workers::pieces; }
     bool join_piece(const std::string& path, int) override {
         if (failed()) return false;
-        if (!for_each_piece_chunk(path, [&](std::string_view chunk) { return out_.write(std::string(chunk)); }))
+        if (!for_each_piece_chunk(path, [&](std::string_view chunk) { return out_.write(chunk); }))
             fail(out_.ok() ? path : out_.path(), out_.ok() ? "cannot be read" : "write failed");
         return !failed();
     }

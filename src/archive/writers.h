@@ -16,19 +16,23 @@ namespace rova {
 struct ArchiveItem;
 
 // Where a file format writes: standard output, or a file written whole and
-// renamed over the old one when the export completes.
+// renamed over the old one when the export completes. Bytes are gathered
+// and written a megabyte at a time (a title is often a few hundred bytes).
 class ByteOutput {
 public:
     ByteOutput(const char* path, std::FILE* standard_output);
     bool ok() const { return ok_; }
     const std::string& path() const { return path_; }
-    bool write(const std::string& bytes);
+    bool write(std::string_view bytes);
     bool finish();
 
 private:
+    bool flush();
+
     std::string path_;
     std::FILE* out_ = nullptr;
     std::unique_ptr<ReplaceFile> file_;
+    std::string held_;
     bool ok_ = true;
 };
 

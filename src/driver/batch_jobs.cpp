@@ -232,7 +232,13 @@ bool export_in_workers(int argc, char** argv) {
         // Memory that ran out ends the run there, as it does for one process.
         return code != kExitNoMemory && !out->failed();
     };
-    if (!run_tasks(count, jobs, args, take)) note_exit_code(kExitUnreadable);
+    // The workers' start-up is this run's, whose notices (a missing
+    // ROVA.CFG...) have been given already: ROVA_EXPORT_WORKER tells them.
+    const bool marked = env_get("ROVA_EXPORT_WORKER") == nullptr;
+    if (marked) env_set("ROVA_EXPORT_WORKER", "1");
+    const bool ran = run_tasks(count, jobs, args, take);
+    if (marked) env_set("ROVA_EXPORT_WORKER", nullptr);
+    if (!ran) note_exit_code(kExitUnreadable);
     // Pieces of the workers that ran on after the run stopped.
     if (pieces)
         for (int i = taken; i < std::min(count, taken + 2 * jobs); ++i) dos_remove(piece(i).c_str());
