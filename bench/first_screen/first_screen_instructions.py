@@ -12,7 +12,11 @@ count does not move with the load of a shared machine.
         screen and waited (less does nothing more while it waits), the
         exit included.
 
-    first_screen_instructions.py [--log FILE] [--rova BIN] [--markdown]
+With --top N the N functions of rova that cost the most instructions of
+their own up to the first screen are listed too (callgrind_annotate of
+each part, added up), with their share.
+
+    first_screen_instructions.py [--log FILE] [--rova BIN] [--markdown] [--top N]
 
 Builds rova (Release, build-bench/) and writes the 20 MB log as
 first_screen_bench.py does when they are not given. Needs valgrind.
@@ -22,6 +26,7 @@ import argparse
 import glob
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -103,6 +108,29 @@ def first_screen_part(out):
     return None, 0
 
 
+def top_functions(out, part, n):
+    """The n functions with the most own instructions in the parts up to
+    and including `part`: [(instructions, name)]."""
+    costs = {}
+    last = int(part.rsplit(".", 1)[1])
+    for p in glob.glob(out + ".*"):
+        if int(p.rsplit(".", 1)[1]) > last:
+            continue
+        res = subprocess.run(["callgrind_annotate", "--inclusive=no", "--threshold=100", p], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, universal_newlines=True, errors="replace")
+        for line in res.stdout.splitlines():
+            m = re.match(r"^\s*([\d,]+)\s+(?:\([\d.]+%\)\s+)?(\S.*?)(?:\s+\[.*\])?$", line)
+            if not m or ":" not in m.group(2) or "PROGRAM TOTALS" in line:
+                continue
+            name = m.group(2).split(":", 1)[1]
+            costs[name] = costs.get(name, 0) + int(m.group(1).replace(",", ""))
+    # The frames below the program's own work (main and what calls it) show
+    # their whole cost in the part files: they are left out.
+    frames = re.compile(r"^(\(below main\).*|main|__libc_start_main.*|0x[0-9a-f]+|rova::driver_main\(.*|"
+                        r"rova::run_with_long_options\(.*)$")
+    return sorted(((v, k) for k, v in costs.items() if not frames.match(k)), reverse=True)[:n]
+
+
 def count_rova(rova, log, env, work):
     out = os.path.join(work, "cg.rova")
     # The clock goes on drawing once a second: the run ends as soon as the
@@ -128,6 +156,7 @@ def main():
     ap.add_argument("--log")
     ap.add_argument("--rova")
     ap.add_argument("--markdown", action="store_true")
+    ap.add_argument("--top", type=int, default=0)
     args = ap.parse_args()
     for tool in ("valgrind", "less"):
         if not shutil.which(tool):
@@ -157,6 +186,10 @@ def main():
             print("rova to its first screen:  %12s instructions (%s)" % (format(r, ","), parts))
             print("less to its first screen:  %12s instructions" % format(lc, ","))
             print("rova / less = %.2f" % (r / lc))
+        if args.top:
+            print("\nrova's own instructions up to the first screen, by function:")
+            for v, name in top_functions(os.path.join(work, "cg.rova"), parts, args.top):
+                print("%12s %5.1f %%  %s" % (format(v, ","), 100.0 * v / r, name))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -3,6 +3,8 @@
 #include "archive/archive_export.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "archive/archive_load.h"
 #include "archive/kinds.h"
@@ -14,6 +16,11 @@ namespace rova {
 
 void ArchiveExport::fail(const std::string& path, const char* what) {
     if (error_.empty()) error_ = utf8_clean(path) + ": " + what;
+}
+
+bool ArchiveExport::join_piece(const std::string& path, int) {
+    fail(path, "cannot be joined");
+    return false;
 }
 
 bool parse_export_format(const char* name, ExportFormat* out) {
@@ -51,15 +58,30 @@ ByteOutput::ByteOutput(const char* path, std::FILE* standard_output) {
     }
 }
 
-bool ByteOutput::write(const std::string& bytes) {
+constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
+
+bool ByteOutput::write(std::string_view bytes) {
     if (!ok_) return false;
-    if (file_) ok_ = file_->file().write(bytes.data(), bytes.size());
-    else ok_ = std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size();
+    if (held_.size() + bytes.size() > kHeldBytes && !flush()) return false;
+    if (bytes.size() >= kHeldBytes) {
+        if (file_) ok_ = file_->file().write(bytes.data(), bytes.size());
+        else ok_ = std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size();
+        return ok_;
+    }
+    held_.append(bytes);
+    return true;
+}
+
+bool ByteOutput::flush() {
+    if (held_.empty() || !ok_) return ok_;
+    if (file_) ok_ = file_->file().write(held_.data(), held_.size());
+    else ok_ = std::fwrite(held_.data(), 1, held_.size(), out_) == held_.size();
+    held_.clear();
     return ok_;
 }
 
 bool ByteOutput::finish() {
-    if (!ok_) return false;
+    if (!ok_ || !flush()) return false;
     if (file_) ok_ = file_->commit();
     else ok_ = std::fflush(out_) == 0 && !std::ferror(out_);
     return ok_;
@@ -74,7 +96,20 @@ std::string join_path(const std::string& dir, const std::string& name) {
 bool ensure_dir(const std::string& dir) {
     FileStatus st;
     if (dos_stat(dir.c_str(), &st)) return st.is_dir;
-    return dos_make_dir(dir.c_str());
+    if (dos_make_dir(dir.c_str())) return true;
+    // Another worker of the run may have made it just now.
+    return dos_stat(dir.c_str(), &st) && st.is_dir;
+}
+
+bool for_each_piece_chunk(const std::string& path, const std::function<bool(std::string_view)>& take) {
+    DosFile in;
+    if (!in.open(path.c_str(), FileMode::read_binary, OpenCheck::regular)) return false;
+    std::string buf(1 << 20, '\0');
+    for (;;) {
+        const std::size_t n = in.read(buf.data(), buf.size());
+        if (n == 0) return true;
+        if (!take(std::string_view(buf.data(), n))) return false;
+    }
 }
 
 namespace {
@@ -194,6 +229,29 @@ std::string json_line(const ArchiveItem& it) {
     return line;
 }
 
+void renumber_load(std::string_view line, int load_no, std::string& out) {
+    // {"format":N,"file":"...","load":1, - the file name is a JSON string,
+    // its quotes escaped.
+    static constexpr std::string_view kFile = ",\"file\":\"";
+    static constexpr std::string_view kLoad = "\",\"load\":";
+    std::size_t at = line.find(kFile);
+    if (at != std::string_view::npos && at < 24) {
+        std::size_t k = at + kFile.size();
+        while (k < line.size() && line[k] != '"') k += line[k] == '\\' ? 2 : 1;
+        if (k < line.size() && line.substr(k, kLoad.size()) == kLoad) {
+            std::size_t digits = k + kLoad.size(), end = digits;
+            while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+            if (end > digits) {
+                out.append(line.substr(0, digits));
+                out += std::to_string(load_no);
+                out.append(line.substr(end));
+                return;
+            }
+        }
+    }
+    out.append(line);
+}
+
 namespace {
 
 class JsonlExport : public ArchiveExport {
@@ -209,6 +267,39 @@ public:
     }
     bool finish() override {
         if (!failed() && !out_.finish()) fail(out_.path(), "write failed");
+        return !failed();
+    }
+    Workers workers() const override { return Workers::pieces; }
+    // The worker numbered its load 1: each line gets the run's number.
+    bool join_piece(const std::string& path, int load_no) override {
+        if (failed()) return false;
+        std::string carry, line;
+        bool ok = true;
+        auto put = [&](std::string_view l) {
+            line.clear();
+            renumber_load(l, load_no, line);
+            ok = out_.write(line);
+        };
+        const bool read = for_each_piece_chunk(path, [&](std::string_view chunk) {
+            std::size_t start = 0;
+            while (ok) {
+                const std::size_t nl = chunk.find('\n', start);
+                if (nl == std::string_view::npos) break;
+                if (carry.empty()) {
+                    put(chunk.substr(start, nl + 1 - start));
+                } else {
+                    carry.append(chunk.substr(start, nl + 1 - start));
+                    put(carry);
+                    carry.clear();
+                }
+                start = nl + 1;
+            }
+            carry.append(chunk.substr(start));
+            return ok;
+        });
+        // A piece the worker cut short: its last line as it stands.
+        if (read && ok && !carry.empty()) ok = out_.write(carry);
+        if (!read || !ok) fail(ok ? path : out_.path(), ok ? "cannot be read" : "write failed");
         return !failed();
     }
 
@@ -255,6 +346,13 @@ public:
     }
     bool finish() override {
         if (!failed() && !out_.finish()) fail(out_.path(), "write failed");
+        return !failed();
+    }
+    Workers workers() const override { return Workers::pieces; }
+    bool join_piece(const std::string& path, int) override {
+        if (failed()) return false;
+        if (!for_each_piece_chunk(path, [&](std::string_view chunk) { return out_.write(chunk); }))
+            fail(out_.ok() ? path : out_.path(), out_.ok() ? "cannot be read" : "write failed");
         return !failed();
     }
 

@@ -35,6 +35,15 @@ public:
     // Completes the output; false when anything failed.
     virtual bool finish() = 0;
 
+    // How workers (processes of their own, one log each) can share the
+    // export: not at all; each writes a piece that join_piece adds to this
+    // output in order; or each writes into the same place itself.
+    enum class Workers { none, pieces, shared };
+    virtual Workers workers() const { return Workers::none; }
+    // Adds the piece file a worker wrote (one load, numbered 1 there) as
+    // load load_no of this run; false (and the error kept) on failure.
+    virtual bool join_piece(const std::string& path, int load_no);
+
     bool failed() const { return !error_.empty(); }
     // "PATH: what failed", UTF-8; empty when all went well.
     const std::string& error() const { return error_; }

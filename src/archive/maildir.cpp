@@ -5,7 +5,12 @@
 //
 // A message's file name is the hash of its bytes, so the same message
 // exported again replaces its own file instead of adding a copy.
-#include <set>
+//
+// Workers of one run (one log each) deliver into the same tree: a folder
+// another one made meanwhile is taken as it is, and a message two of them
+// deliver is one file either way.
+#include <cstdio>
+#include <map>
 
 #include "archive/archive_load.h"
 #include "archive/kinds.h"
@@ -43,26 +48,30 @@ public:
     }
 
     bool finish() override { return !failed(); }
+    Workers workers() const override { return Workers::shared; }
 
 private:
+    // The folder of the item, made when it is new, as the file system's
+    // path: the names made below it are used as they are, without looking
+    // each one up in a directory that grows with every message.
     std::string folder_dir(const ArchiveItem& it) {
         std::string name;
         for (const std::string& c : it.area.folder) name += "." + c;
         const std::string dir = join_path(root_, name);
-        if (made_.insert(dir).second) {
-            if (!make_maildir(dir)) {
-                fail(dir, "cannot make the folder");
-                return {};
-            }
-            // Maildir++: the file that marks a folder.
-            const std::string mark = join_path(dir, "maildirfolder");
-            FileStatus st;
-            if (!dos_stat(mark.c_str(), &st)) {
-                DosFile f;
-                if (!f.open(mark.c_str(), FileMode::write_binary)) fail(mark, "cannot be written");
-            }
+        auto found = made_.find(dir);
+        if (found != made_.end()) return found->second;
+        if (!make_maildir(dir)) {
+            fail(dir, "cannot make the folder");
+            return {};
         }
-        return dir;
+        // Maildir++: the file that marks a folder.
+        const std::string mark = join_path(dir, "maildirfolder");
+        FileStatus st;
+        if (!dos_stat(mark.c_str(), &st)) {
+            DosFile f;
+            if (!f.open(mark.c_str(), FileMode::write_binary)) fail(mark, "cannot be written");
+        }
+        return made_.emplace(dir, dos_to_posix(dir.c_str())).first->second;
     }
 
     void deliver(const ArchiveItem& it) {
@@ -80,14 +89,14 @@ private:
             }
         }
         const std::string cur = join_path(join_path(dir, "cur"), name + ":2,S");
-        if (!dos_rename(tmp.c_str(), cur.c_str())) {
+        if (std::rename(tmp.c_str(), cur.c_str()) != 0) {
             fail(cur, "cannot be delivered");
             dos_remove(tmp.c_str());
         }
     }
 
     std::string root_;
-    std::set<std::string> made_;
+    std::map<std::string, std::string> made_;  // folder -> its path as made
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "config/run_options.h"
 #include "config/script_file.h"
 #include "config/settings.h"
+#include "driver/batch_jobs.h"
 #include "driver/command_line.h"
 #include "driver/driver_main.h"
 #include "driver/driver_messages.h"
@@ -551,6 +552,12 @@ int driver_dump_titles(int argc, char** argv) {
             report_unreadable(log_files.current_log);
         end_of_run();
         return kExitUnreadable;
+    }
+    // An export that workers can share reads its logs in them.
+    if (export_in_workers(argc, argv)) {
+        const int code = driver_state.exit_code;
+        end_of_run();
+        return code;
     }
     for (int i = 1; i <= log_files.file_count; ++i) {
         log_files.current_index = static_cast<int16_t>(i);

@@ -9,6 +9,7 @@
 #include "archive/archive_export.h"
 #include "archive/archive_load.h"
 #include "config/version.h"
+#include "driver/batch_jobs.h"
 #include "driver/command_line.h"
 #include "driver/driver_messages.h"
 #include "driver/driver_run.h"
@@ -61,6 +62,7 @@ constexpr char kHelp[] =
     "                         also ROVA_LOG_ENCODING, ROVA.CFG 文字コード)\n"
     "  --output-encoding=ENC  コピー・出力ファイルの文字コード: log (ログと同じ), sjis (CR LF),\n"
     "                         utf-8, euc-jp (LF) (output files; ROVA.CFG 出力文字コード)\n"
+    "  --jobs=N               --export を N 個のワーカーで (N workers; also ROVA_JOBS)\n"
     "  --write-config [PATH]  既定の設定ファイルを書く。上書きはしない (write the commented\n"
     "                         default ROVA.CFG, default ~/.config/rova/ROVA.CFG; never overwrites)\n"
     "\n"
@@ -162,8 +164,10 @@ int run_export(const char* format_name, const char* output, std::vector<char*>& 
         return 1;
     }
     g_export = {out.get(), 0};
+    set_export_for_workers(out.get(), format_name, output);
     rest.push_back(nullptr);
     int code = driver_dump_titles(static_cast<int>(rest.size()) - 1, rest.data());
+    set_export_for_workers(nullptr, nullptr, nullptr);
     g_export = {};
     if (!out->finish()) {
         std_errf("rova: %s\n", out->error().c_str());
@@ -264,6 +268,7 @@ void dump_title_store(std::FILE* out) {
 int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
     driver_connect_layers();
     encoding_switches = {};
+    set_jobs_option(0);
     std::vector<char*> rest;
     rest.push_back(argc > 0 ? argv[0] : const_cast<char*>("rova"));
     bool dump = false;
@@ -321,6 +326,15 @@ int run_with_long_options(int argc, char** argv, const LogHandlers& handlers) {
                 return 2;
             }
             if (!set_encoding_switch(is_log, value)) return 2;
+            continue;
+        }
+        if (std::strncmp(a, "--jobs=", 7) == 0) {
+            const int jobs = parse_jobs(a + 7);
+            if (jobs == 0) {
+                std_errf("rova: --jobs needs a number of 1 or more\n");
+                return 2;
+            }
+            set_jobs_option(jobs);
             continue;
         }
         if (std::strcmp(a, "--grep") == 0) {
