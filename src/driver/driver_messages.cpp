@@ -3,6 +3,7 @@
 #include "driver/driver_screen.h"
 #include "driver/driver_state.h"
 #include "platform/encoding.h"
+#include "platform/env.h"
 #include "platform/std_output.h"
 
 namespace rova {
@@ -31,6 +32,8 @@ void show_error_wait(const char* text, bool batch) {
 }
 
 void show_startup_error(const char* text, bool batch) {
+    // A worker of --export starts as its parent did, which has said it.
+    if (env_get("ROVA_EXPORT_WORKER")) return;
     if (to_stderr(text)) return;
     if (batch) return batch_error(text);
     screen_startup_error(text);

@@ -348,17 +348,19 @@ private:
 // The UTF-8 of each double-byte character, taken from the platform's table.
 struct PairUtf8 {
     char text[16];
-    uint8_t len = 0xFF;  // not looked up yet
+    uint8_t len;  // of text
+    bool known;   // looked up already (zero at start: the table costs nothing before --grep)
 };
 PairUtf8 g_pairs[256 * 256];
 
 PairUtf8& pair_utf8(uint8_t lead, uint8_t trail) {
     PairUtf8& e = g_pairs[(lead << 8) | trail];
-    if (e.len == 0xFF) {
+    if (!e.known) {
         const char* t = sjis_pair_text(lead, trail).utf8;
         std::size_t n = std::min(std::strlen(t), sizeof e.text);
         std::memcpy(e.text, t, n);
         e.len = static_cast<uint8_t>(n);
+        e.known = true;
     }
     return e;
 }

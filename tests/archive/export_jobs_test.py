@@ -81,6 +81,19 @@ class ExportJobs(unittest.TestCase):
         self.assertGreater(len(trees[0]), 20)
         self.assertEqual(trees[1], trees[0])
 
+    def test_a_start_up_notice_is_given_once(self):
+        # Without a ROVA.CFG the notice comes from the parent alone, not
+        # once more from every worker.
+        empty = os.path.join(self.c.dir, "no-config")
+        os.makedirs(empty, exist_ok=True)
+        saved, self.c.env = self.c.env, dict(self.c.env, XDG_CONFIG_HOME=empty)
+        try:
+            res = self.c.run(["--export", "jsonl", "--jobs=3"] + self.logs, cwd=empty)
+        finally:
+            self.c.env = saved
+        self.assertEqual(res.stderr.decode().count("ROVA.CFGﾌｧｲﾙが見つかりません"), 1, res.stderr.decode())
+        self.assertGreater(len(res.stdout), 10000)
+
     def test_bad_worker_counts(self):
         for args, env, text in [
             (["--jobs=0"], {}, "--jobs needs a number"),
