@@ -215,6 +215,7 @@ int move_log_list() {
     }
     free_log_list();
     log_files.file_count = static_cast<int16_t>(n);
+    log_files_take_identities();
     if (n == 1) log_files_set_current(log_files.file_list[1]);
     return n;
 }

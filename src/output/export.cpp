@@ -58,9 +58,9 @@ bool is_a_log_of_the_run(const FileStatus& st) {
     FileStatus l;
     if (log_access.log_stream.is_open() && log_access.log_stream.status(&l) && dos_same_file(l, st)) return true;
     if (dos_stat(log_files.current_log, &l) && dos_same_file(l, st)) return true;
-    for (int n = 1; n <= log_files.file_count; ++n)
-        if (log_files.file_list[n] && dos_stat(log_files.file_list[n], &l) && dos_same_file(l, st)) return true;
-    return false;
+    // The other logs of the run by the identities noted at start-up: their
+    // names may be relative to a directory the run has left.
+    return log_files_lists(st);
 }
 bool is_end(const TitleRecord* r) { return r->kind == title_kind::end_of_data; }
 

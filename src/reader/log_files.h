@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/files.h"
+
 namespace rova {
 
 constexpr int kMaxLogFiles = 256;
@@ -30,6 +32,14 @@ void log_files_reset();
 // The path of file n (1-based): file_list[n], or current_log when the run
 // has a single file that was never put in the list.
 const char* log_file_path(int n);
+
+// Notes which files the list names (their identity and a name that opens
+// them from any directory), once the list is built: a run that enters its
+// log directory can still tell its logs from other files.
+void log_files_take_identities();
+// Whether `st` is one of the listed logs, as it was noted and is still there
+// (a disposed log's reused inode is no log of the run).
+bool log_files_lists(const FileStatus& st);
 
 // Sets current_log and current_base from a path (base = the text after the
 // last '\', '/' or ':', cut to 12 bytes, never inside a double-byte character:

@@ -764,5 +764,18 @@ TEST_F(OrganizeBatchRun, TheLogIsNeverItsOwnCategoryFile) {
     }
 }
 
+// Another log of the run is no category file either, when the run names
+// its logs relative to a directory it leaves for the log directory.
+TEST_F(OrganizeBatchRun, AnotherLogOfTheRunNamedRelativelyIsNoCategoryFile) {
+    ASSERT_EQ(::mkdir((dir_ + "/in").c_str(), 0755), 0);
+    write("ROVA.CFG", ";1.80\n大\n000=W.LOG\n\nﾊﾞｯﾁ=0\n");
+    write("in/V.LOG", kVisit);
+    write("in/W.LOG", kVisit);
+    const std::string before = read("in/W.LOG");
+    const std::string said = run("-o -D in in/V.LOG in/W.LOG");
+    EXPECT_NE(said.find("W.LOGはﾛｸﾞﾌｧｲﾙなので出力できません。"), std::string::npos) << said;
+    EXPECT_EQ(read("in/W.LOG"), before);
+}
+
 }  // namespace
 }  // namespace rova
