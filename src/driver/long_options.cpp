@@ -29,7 +29,7 @@ constexpr char kHelp[] =
     "使い方: rova [スイッチ...] [ログファイル...]\n"
     "        rova --dump-titles [スイッチ...] ログファイル...\n"
     "        rova --grep [--jobs=N] パターン ログファイル...\n"
-    "        rova --export 形式 [--output 出力先] [スイッチ...] ログファイル...\n"
+    "        rova --export 形式 [--output 出力先] [--jobs=N] [スイッチ...] ログファイル...\n"
     "Usage:  rova [switches...] [log files...]\n"
     "\n"
     "スイッチ / switches:\n"
