@@ -42,6 +42,45 @@ constexpr uint64_t kBacktrackAlone = uint64_t(1) << 22;
 
 enum class Outcome { found, not_found, switch_over, interrupted };
 
+// The states a word that takes no character leads to, pushed on `todo` in
+// reverse so that the preferred way is taken first (both the breadth-first
+// run and the set runner expand their closures with it).
+void push_epsilon(const uint16_t* w, uint16_t word, uint32_t pc, uint32_t c, bool at_end, MatchState* todo,
+                  std::size_t& top) {
+    switch (word) {
+    case kWordEol:
+        if (at_end) todo[top++] = {pc + 1, c};
+        break;
+    case kWordStar:
+    case kWordPlus:
+    case kWordOpt: {
+        const int16_t off = static_cast<int16_t>(w[pc + 1]);
+        const uint32_t after = static_cast<uint32_t>(static_cast<int>(pc) + 1 + off / 2);
+        if (off > 0) {
+            if (word != kWordPlus) todo[top++] = {after, c};
+            todo[top++] = {pc + 2, word == kWordOpt ? c : c + 1};
+        } else if (word == kWordOpt) {
+            todo[top++] = {pc + 2, c};
+        } else if (c > 0) {
+            todo[top++] = {pc + 2, c - 1};
+        } else {
+            todo[top++] = {pc + 2, 0};
+            todo[top++] = {after, 1};
+        }
+        break;
+    }
+    case kWordAlt:
+        todo[top++] = {static_cast<uint32_t>(offset_target(w, static_cast<int>(pc) + 1)), c};
+        todo[top++] = {pc + 2, c};
+        break;
+    case kWordJump:
+        todo[top++] = {static_cast<uint32_t>(offset_target(w, static_cast<int>(pc) + 1)), c};
+        break;
+    default:
+        break;  // not produced by the compiler
+    }
+}
+
 bool takes_character(uint16_t word) {
     return is_literal_word(word) || word == kWordEnd || word == kWordEscape || word == kWordAny || word == kWordClass;
 }
@@ -366,39 +405,7 @@ void BreadthFirst::add(MatchThread* list, std::size_t* n, uint32_t pc0, uint32_t
             list[(*n)++] = {pc, start};
             continue;
         }
-        // Pushed in reverse: the preferred way is taken first.
-        switch (word) {
-        case kWordEol:
-            if (at_end) todo[top++] = {pc + 1, c};
-            break;
-        case kWordStar:
-        case kWordPlus:
-        case kWordOpt: {
-            const int16_t off = static_cast<int16_t>(w_[pc + 1]);
-            const uint32_t after = static_cast<uint32_t>(static_cast<int>(pc) + 1 + off / 2);
-            if (off > 0) {
-                if (word != kWordPlus) todo[top++] = {after, c};
-                todo[top++] = {pc + 2, word == kWordOpt ? c : c + 1};
-            } else if (word == kWordOpt) {
-                todo[top++] = {pc + 2, c};
-            } else if (c > 0) {
-                todo[top++] = {pc + 2, c - 1};
-            } else {
-                todo[top++] = {pc + 2, 0};
-                todo[top++] = {after, 1};
-            }
-            break;
-        }
-        case kWordAlt:
-            todo[top++] = {static_cast<uint32_t>(offset_target(w_, static_cast<int>(pc) + 1)), c};
-            todo[top++] = {pc + 2, c};
-            break;
-        case kWordJump:
-            todo[top++] = {static_cast<uint32_t>(offset_target(w_, static_cast<int>(pc) + 1)), c};
-            break;
-        default:
-            break;  // not produced by the compiler
-        }
+        push_epsilon(w_, word, pc, c, at_end, todo, top);
     }
 }
 
@@ -615,38 +622,7 @@ int32_t SetRunner::step(int32_t from, uint16_t code, bool end) {
             }
             continue;
         }
-        switch (word) {
-        case kWordEol:
-            if (end) todo[top++] = {pc + 1, c};
-            break;
-        case kWordStar:
-        case kWordPlus:
-        case kWordOpt: {
-            const int16_t off = static_cast<int16_t>(w_[pc + 1]);
-            const uint32_t after = static_cast<uint32_t>(static_cast<int>(pc) + 1 + off / 2);
-            if (off > 0) {
-                if (word != kWordPlus) todo[top++] = {after, c};
-                todo[top++] = {pc + 2, word == kWordOpt ? c : c + 1};
-            } else if (word == kWordOpt) {
-                todo[top++] = {pc + 2, c};
-            } else if (c > 0) {
-                todo[top++] = {pc + 2, c - 1};
-            } else {
-                todo[top++] = {pc + 2, 0};
-                todo[top++] = {after, 1};
-            }
-            break;
-        }
-        case kWordAlt:
-            todo[top++] = {static_cast<uint32_t>(offset_target(w_, static_cast<int>(pc) + 1)), c};
-            todo[top++] = {pc + 2, c};
-            break;
-        case kWordJump:
-            todo[top++] = {static_cast<uint32_t>(offset_target(w_, static_cast<int>(pc) + 1)), c};
-            break;
-        default:
-            break;
-        }
+        push_epsilon(w_, word, pc, c, end, todo, top);
     }
     if (matched) return DfaCache::kMatch;
     if (end) return DfaCache::kNoMatch;

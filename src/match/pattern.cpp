@@ -99,23 +99,31 @@ PatternStatus status_of(SearchStatus s) {
     }
 }
 
-// The match in bytes: [*start, *end).
-bool match_bytes(const char* text, const char* pattern, bool folded, uint32_t* start, uint32_t* end) {
-    g_status = PatternStatus::ok;
+// The compiled pattern with the work areas made ready for it, or nullptr
+// after setting g_status.
+CacheEntry* ready(const char* pattern, bool folded) {
     CacheEntry* e = cached(pattern, folded);
     if (!e) {
         g_status = PatternStatus::no_memory;
-        return false;
+        return nullptr;
     }
     if (e->status == CompileStatus::too_long) {
         g_status = PatternStatus::too_long;
-        return false;
+        return nullptr;
     }
     SearchStatus why;
     if (!match_work_prepare(&g_work, e->prog, &why)) {
         g_status = status_of(why);
-        return false;
+        return nullptr;
     }
+    return e;
+}
+
+// The match in bytes: [*start, *end).
+bool match_bytes(const char* text, const char* pattern, bool folded, uint32_t* start, uint32_t* end) {
+    g_status = PatternStatus::ok;
+    CacheEntry* e = ready(pattern, folded);
+    if (!e) return false;
     SearchStatus s = program_search(e->prog, text, start, end, &g_work);
     g_status = status_of(s);
     return s == SearchStatus::found;
@@ -129,20 +137,8 @@ bool pattern_contains(const char* text, const char* pattern) {
         g_status = PatternStatus::no_memory;
         return false;
     }
-    CacheEntry* e = cached(pattern, true);
-    if (!e) {
-        g_status = PatternStatus::no_memory;
-        return false;
-    }
-    if (e->status == CompileStatus::too_long) {
-        g_status = PatternStatus::too_long;
-        return false;
-    }
-    SearchStatus why;
-    if (!match_work_prepare(&g_work, e->prog, &why)) {
-        g_status = status_of(why);
-        return false;
-    }
+    CacheEntry* e = ready(pattern, true);
+    if (!e) return false;
     if (!e->dfa) e->dfa = dfa_create();  // without it, breadth-first
     SearchStatus s = program_contains(e->prog, text, &g_work, e->dfa);
     g_status = status_of(s);
