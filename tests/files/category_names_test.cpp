@@ -17,6 +17,7 @@
 
 #include "platform/encoding.h"
 #include "platform/text_codec.h"
+#include "program_run.h"
 #include "temp_dir.h"
 
 namespace rova {
@@ -72,17 +73,7 @@ protected:
     }
     // Organizes `log` in the locale `lc`; what the run said.
     std::string run(const char* lc, const std::string& args) {
-        const char* bin = std::getenv("ROVA_BIN");
-        const std::string cmd = "cd '" + dir_ + "' && LC_ALL=" + lc + " HOME='" + dir_ + "' XDG_CONFIG_HOME='" +
-                                dir_ + "/none' '" + (bin ? bin : ROVA_BINARY) + "' " + args + " </dev/null 2>&1";
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-        return out;
+        return run_program_in(dir_, std::string("LC_ALL=") + lc, args);
     }
 
     TempDir tmp_;

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "reader/dirs.h"
 #include "screen/list_fixture.h"
+#include "program_run.h"
 #include "temp_dir.h"
 
 namespace rova {
@@ -669,19 +670,7 @@ protected:
         return ::stat((dir_ + "/" + name).c_str(), &st) == 0;
     }
     // Runs the program in dir_ (its ROVA.CFG is found there); standard output.
-    std::string run(const std::string& args) {
-        const char* bin = std::getenv("ROVA_BIN");
-        const std::string cmd = "cd '" + dir_ + "' && HOME='" + dir_ + "' XDG_CONFIG_HOME='" + dir_ +
-                                "/none' '" + (bin ? bin : ROVA_BINARY) + "' " + args + " </dev/null 2>&1";
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-        return out;
-    }
+    std::string run(const std::string& args) { return run_program_in(dir_, "", args); }
     TempDir tmp_;
     std::string dir_;
 };
