@@ -47,6 +47,7 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/std_output.h"
+#include "platform/text.h"
 #include "platform/text_codec.h"
 #include "reader/log_file.h"
 
@@ -81,33 +82,15 @@ bool pattern_to_sjis(const char* utf8, std::string* out) {
 
 inline bool dropped(uint8_t c) { return c == 0x00 || c == 0x0D || c == 0x1A; }
 
-// Index of the first NUL, CR or 1Ah in p[0..n), or n. Eight bytes at a
-// time: a word has a byte equal to b where (x ^ b*0101..) has a zero byte,
-// and the lowest flagged byte of the zero-byte test is exact.
-std::size_t first_dropped(const char* p, std::size_t n) {
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highs = 0x8080808080808080ULL;
-    auto zero_bytes = [](uint64_t x) { return (x - ones) & ~x & highs; };
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x;
-        std::memcpy(&x, p + i, 8);
-        const uint64_t m = zero_bytes(x) | zero_bytes(x ^ (ones * 0x0D)) | zero_bytes(x ^ (ones * 0x1A));
-        if (m) return i + static_cast<std::size_t>(__builtin_ctzll(m) / 8);
-    }
-    for (; i < n; ++i)
-        if (dropped(static_cast<uint8_t>(p[i]))) return i;
-    return n;
-}
 
 // Removes NUL, CR and 1Ah from p[0..n) in place; the new length. Most
 // lines hold only the CR of their CR LF end.
 std::size_t drop_bytes(char* p, std::size_t n) {
     if (n && p[n - 1] == '\r') {
-        const std::size_t i = first_dropped(p, n - 1);
+        const std::size_t i = first_dropped_byte(p, n - 1);
         if (i == n - 1) return n - 1;
     }
-    std::size_t i = first_dropped(p, n);
+    std::size_t i = first_dropped_byte(p, n);
     std::size_t d = i;
     for (; i < n; ++i) {
         const char c = p[i];

@@ -3,7 +3,10 @@
 // in place.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace rova {
 
@@ -27,5 +30,26 @@ std::size_t sjis_copy_cut(char* dst, const char* src, std::size_t n);
 // The last element of a path: the text after the last '\', '/' or ':'
 // (a '\' that is the second byte of a double-byte character does not count).
 const char* dos_base_name(const char* path);
+
+// Index of the first NUL, CR or 1Ah byte in p[0..n) (the bytes text-mode
+// reading drops), or n. Eight bytes at a time: a word has a byte equal to b
+// where (x ^ b*0101..) has a zero byte, and the lowest flagged byte of the
+// zero-byte test is exact. Inline: the readers of logs call it per line.
+inline std::size_t first_dropped_byte(const void* text, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(text);
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    auto zero_bytes = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const uint64_t m = zero_bytes(x) | zero_bytes(x ^ (ones * 0x0D)) | zero_bytes(x ^ (ones * 0x1A));
+        if (m) return i + static_cast<std::size_t>(std::countr_zero(m) / 8);
+    }
+    for (; i < n; ++i)
+        if (p[i] == 0x00 || p[i] == 0x0D || p[i] == 0x1A) return i;
+    return n;
+}
 
 }  // namespace rova

@@ -1,10 +1,10 @@
 #include "reader/log_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string>
 
+#include "platform/text.h"
 #include "reader/log_files.h"
 #include "store/title_store.h"
 
@@ -34,25 +34,6 @@ bool fill_block() {
     if (load_block(a.log_pos)) return true;
     a.log_pos = a.log_size;  // treat it as the end
     return false;
-}
-
-// Index of the first NUL, CR or 1Ah byte in p[0..n), or n. Eight bytes at
-// a time: a word has a byte equal to b where (x ^ b*0101..) has a zero byte,
-// and the lowest flagged byte of the zero-byte test is exact.
-std::size_t first_dropped_byte(const uint8_t* p, std::size_t n) {
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highs = 0x8080808080808080ULL;
-    auto zero_bytes = [](uint64_t x) { return (x - ones) & ~x & highs; };
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x;
-        std::memcpy(&x, p + i, 8);
-        const uint64_t m = zero_bytes(x) | zero_bytes(x ^ (ones * 0x0D)) | zero_bytes(x ^ (ones * 0x1A));
-        if (m) return i + static_cast<std::size_t>(std::countr_zero(m) / 8);
-    }
-    for (; i < n; ++i)
-        if (p[i] == 0x00 || p[i] == 0x0D || p[i] == 0x1A) return i;
-    return n;
 }
 
 // Copies p[0..take) to d, leaving out NUL, CR and 1Ah; returns the bytes
