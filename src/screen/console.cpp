@@ -555,21 +555,24 @@ Gauge g_outer_gauge;
 // edges cut.
 constexpr int kGaugeCol0 = 10, kGaugeCol1 = 70, kGaugeRow0 = 5, kGaugeRow1 = 9;
 
+// The filled part of the gauge, g_gauge.bar cells of its 50.
+void draw_gauge_bar() {
+    char part[51];
+    std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(g_gauge.bar));
+    part[g_gauge.bar] = 0;
+    con_locate(15, 7);
+    con_set_color(34);
+    con_put_text(part);
+    con_normal();
+}
+
 void draw_gauge() {
     con_draw_window(12, 5, 3, 55, g_gauge.title.c_str(), g_gauge.escapable ? kEscToStop : "");
     con_locate(14, 6);
     con_put_text(kGaugeScale);
     con_locate(14, 7);
     con_put_text(kGaugeBar);
-    if (g_gauge.bar > 0) {
-        char part[51];
-        std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(g_gauge.bar));
-        part[g_gauge.bar] = 0;
-        con_locate(15, 7);
-        con_set_color(34);
-        con_put_text(part);
-        con_normal();
-    }
+    if (g_gauge.bar > 0) draw_gauge_bar();
     g_gauge.lines = con_device().text_lines();
 }
 
@@ -615,13 +618,7 @@ void con_gauge_update(long done, long total) {
         if (done > total) done = total;
         // 64-bit: byte counts of large logs times 50 overflow 32 bits.
         g_gauge.bar = static_cast<int>(static_cast<int64_t>(done) * 50 / total);
-        char part[51];
-        std::memcpy(part, kGaugeBar + 1, static_cast<size_t>(g_gauge.bar));
-        part[g_gauge.bar] = 0;
-        con_locate(15, 7);
-        con_set_color(34);
-        con_put_text(part);
-        con_normal();
+        draw_gauge_bar();
     }
     gauge_follow_size();
     con_flush();
