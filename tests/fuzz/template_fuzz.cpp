@@ -28,19 +28,11 @@
 #include "reader/log_files.h"
 #include "store/title_store.h"
 #include "reset_state.h"
+#include "fuzz_check.h"
 
 using namespace rova;
 
 namespace {
-
-// A broken rule: says which one, then stops the fuzzer with a crash input.
-#define check(ok)                                                                \
-    do {                                                                         \
-        if (!(ok)) {                                                             \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok); \
-            __builtin_trap();                                                    \
-        }                                                                        \
-    } while (0)
 
 void set(char* dst, std::size_t cap, const std::string& v) {
     const std::size_t n = v.size() < cap - 1 ? v.size() : cap - 1;

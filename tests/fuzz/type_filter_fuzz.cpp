@@ -9,19 +9,11 @@
 #include <string>
 
 #include "platform/type_filter.h"
+#include "fuzz_check.h"
 
 using namespace rova;
 
 namespace {
-
-// A broken rule: says which one, then stops the fuzzer with a crash input.
-#define check(ok)                                                                \
-    do {                                                                         \
-        if (!(ok)) {                                                             \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok); \
-            __builtin_trap();                                                    \
-        }                                                                        \
-    } while (0)
 
 bool allowed_final(char f) { return f && std::strchr("mABCDEFGHfdae`JKXsu", f) != nullptr; }
 

@@ -21,19 +21,11 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/hooks.h"
+#include "fuzz_check.h"
 
 using namespace rova;
 
 namespace {
-
-// A broken rule: says which one, then stops the fuzzer with a crash input.
-#define check(ok)                                                                \
-    do {                                                                         \
-        if (!(ok)) {                                                             \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok); \
-            __builtin_trap();                                                    \
-        }                                                                        \
-    } while (0)
 
 std::string read_all(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
