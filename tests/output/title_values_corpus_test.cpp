@@ -12,17 +12,10 @@
 #include "output/templates.h"
 #include "reader/content.h"
 #include "reader/reader_test_util.h"
+#include "fixture_file.h"
 
 namespace rova::test {
 namespace {
-
-std::string read_fixture(const std::string& rel) {
-    std::ifstream in(std::string(ROVA_FIXTURES) + "/" + rel, std::ios::binary);
-    EXPECT_TRUE(in.good()) << rel;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A fixture as the program meets it: the session logs through their
 // escapes, the pages with CR LF, both in Shift-JIS; the demo log as it is.

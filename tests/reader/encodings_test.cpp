@@ -14,19 +14,12 @@
 #include "platform/text_codec.h"
 #include "reader/content.h"
 #include "reader_test_util.h"
+#include "fixture_file.h"
 
 namespace rova::test {
 namespace {
 
 using E = TextEncoding;
-
-std::string read_fixture(const std::string& rel) {
-    std::ifstream in(std::string(ROVA_FIXTURES) + "/" + rel, std::ios::binary);
-    EXPECT_TRUE(in.good()) << rel;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A Shift-JIS log written in `enc` (character by character, not through the
 // layer's own code), and for every offset of the Shift-JIS log, and its
