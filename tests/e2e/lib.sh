@@ -95,6 +95,17 @@ key() {
 }
 # The title number on the status line: the cursor's title.
 at_title() { wait_for "^.{40,}[ ]+$1/ *[0-9]+ﾀｲﾄﾙ"; }
+# Titles 4 and 5 of the demo log are its first two items: each is opened in
+# the content view and left again (read), the cursor ends on title 5.
+read_demo_items() {
+    wait_for '^ <<　オープニング　メッセージ　>>'
+    for n in 2 3 4; do key Down "[ ]+$n/ *[0-9]+ﾀｲﾄﾙ"; done
+    key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
+    key Escape '----- ﾗｲﾝ'
+    key Down "[ ]+5/ *[0-9]+ﾀｲﾄﾙ"
+    key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
+    key Escape '----- ﾗｲﾝ'
+}
 # 終了 and yes to the question: the run ends with code 0.
 quit() {
     key F1 '終了してもいいですか\(Y/N\)'

@@ -10,17 +10,6 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_init tmux-256color
 
-# Titles 4 and 5 of the demo log are its first two items; they are read in
-# the content view.
-read_two_items() {
-    wait_for '^ <<　オープニング　メッセージ　>>'
-    for n in 2 3 4; do key Down "[ ]+$n/ *[0-9]+ﾀｲﾄﾙ"; done
-    key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
-    key Escape '----- ﾗｲﾝ'
-    key Down "[ ]+5/ *[0-9]+ﾀｲﾄﾙ"
-    key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
-    key Escape '----- ﾗｲﾝ'
-}
 check_read_position() {
     [ -s "$dat" ] || fail "no ROVA.DAT after $1"
     grep -qE '^C:.*\\DEMO\.LOG 2'$'\r''?$' "$dat" || fail "ROVA.DAT after $1: $(cat "$dat")"
@@ -30,7 +19,7 @@ check_read_position() {
 for sig in TERM:143 HUP:129; do
     rm -f "$dat"
     start "sig-${sig%:*}" samples/DEMO.LOG
-    read_two_items
+    read_demo_items
     # In the content view when the signal comes: it unwinds through the list.
     key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
     kill -"${sig%:*}" "$pid"
@@ -44,7 +33,7 @@ done
 for hup in 0 1; do
     rm -f "$dat"
     start "closed-$hup" IGNORE_HUP=$hup samples/DEMO.LOG
-    read_two_items
+    read_demo_items
     t kill-pane -t "$session"
     code_file="$work/code.$session"
     session=
@@ -56,7 +45,7 @@ done
 # --- the pane closed while ROVA was stopped ---------------------------------
 rm -f "$dat"
 start stopped IGNORE_HUP=1 samples/DEMO.LOG
-read_two_items
+read_demo_items
 kill -STOP "$pid"
 t kill-pane -t stopped
 session=

@@ -68,13 +68,7 @@ check_sane_terminal "the end"
 # and 5, read here in the content view.
 rm -f "$dat"  # the runs above kept their own lines
 start read1 samples/DEMO.LOG
-wait_for '^ <<　オープニング　メッセージ　>>'
-for n in 2 3 4; do key Down "[ ]+$n/ *[0-9]+ﾀｲﾄﾙ"; done
-key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
-key Escape '----- ﾗｲﾝ'
-key Down "[ ]+5/ *[0-9]+ﾀｲﾄﾙ"
-key Enter '[0-9]+/ *[0-9]+ﾗｲﾝ'
-key Escape '----- ﾗｲﾝ'
+read_demo_items
 quit
 [ -s "$dat" ] || fail "no ROVA.DAT after the first run"
 grep -qE '^C:.*\\DEMO\.LOG 2'$'\r''?$' "$dat" || fail "ROVA.DAT: $(cat "$dat")"
