@@ -11,6 +11,24 @@ namespace {
 
 class ExportTest : public OutputScreen {};
 
+// Files written while it lives stop at `bytes` (a full disk, as writes
+// see it); the limit before comes back after.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+};
+
 // Two groups: 1 "A" (header), 2 a1, 3 a2, 4 "B" (header), 5 b1.
 constexpr char kTwoGroups[] = "H A\r\nT a1\r\nx1\r\nT a2\r\nx2\r\nH B\r\nT b1\r\ny1\r\n";
 
@@ -105,13 +123,10 @@ TEST_F(ExportTest, AFailedReplacementKeepsTheOldFileAndTheNextDefaultAppends) {
     std::string shown;
     con.action([&] { shown = message_row(); });
     con.key(TermKey::enter);
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 8;  // the new file stops within its first title
-    setrlimit(RLIMIT_FSIZE, &small);
-    list_actions.export_titles(record(1), kExportCopy);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
+    {
+        FileSizeLimit small(8);  // the new file stops within its first title
+        list_actions.export_titles(record(1), kExportCopy);
+    }
     EXPECT_NE(shown.find("keep.txtﾌｧｲﾙの書き出し失敗"), std::string::npos) << shown;
     EXPECT_EQ(read(path("keep.txt")), "earlier output\r\n");
     std::vector<DirEntry> names;
@@ -194,13 +209,11 @@ TEST_F(ExportTest, WriteFailureDesignatesNothingUnwritten) {
     std::string shown;
     con.action([&] { shown = message_row(); });
     con.key(TermKey::enter);
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int r = list_actions.export_titles(record(1), kExportCut);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
+    int r;
+    {
+        FileSizeLimit small(4);
+        r = list_actions.export_titles(record(1), kExportCut);
+    }
     EXPECT_EQ(r, 1);
     EXPECT_EQ(title_store.deleted_count, 0);
     EXPECT_TRUE(flag(1, title_flag::selected));
